@@ -1,0 +1,1 @@
+// The game window and its handlers live in this folder.
