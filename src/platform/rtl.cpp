@@ -116,7 +116,17 @@ int32_t StrToInt(const std::string& text) {
 
 std::string IntToStr(long long value) { return std::to_string(value); }
 
+namespace {
+std::string& ExecutablePathOverride() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void SetExecutablePathOverride(std::string path) { ExecutablePathOverride() = std::move(path); }
+
 std::string ExecutablePath() {
+  if (!ExecutablePathOverride().empty()) return ExecutablePathOverride();
   std::vector<char> buf(4096);
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   if (n <= 0) return {};

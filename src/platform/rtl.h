@@ -26,8 +26,10 @@ int Pos(char c, const std::string& text);
 int32_t StrToInt(const std::string& text);
 std::string IntToStr(long long value);
 
-// The executable's full path as the system reports it.
+// The executable's full path as the system reports it, unless overridden (the headless driver
+// plays the game from another folder).
 std::string ExecutablePath();
+void SetExecutablePathOverride(std::string path);
 // `path` itself when it exists; otherwise the same path with each missing component matched to an
 // existing entry whose name differs only in ASCII letter case; otherwise `path` unchanged.
 std::string ResolveCase(const std::string& path);
