@@ -24,8 +24,11 @@ struct TPictureCollectionItem {
 
   int PatternCount() const;
   // Draws the pattern unscaled with its top-left corner at (x, y), clipped; nothing when the display
-  // cannot draw or the pattern index is outside the item's patterns.
+  // cannot draw or the pattern index is outside the item's patterns. Same as DrawOnto on the
+  // display's back surface when it can draw.
   void Draw(TDXDraw& dest, int x, int y, int pattern) const;
+  // The same onto any surface (tools render level pictures without a display).
+  void DrawOnto(Surface& dest, int x, int y, int pattern) const;
 };
 
 class TDXImageList : public IImageNames {
