@@ -1,1 +1,0 @@
-// The game window and its handlers live in this folder.
