@@ -2,7 +2,8 @@
 
 namespace vellorin {
 
-// Until the menu window exists there is nothing to show.
+// Until the menu window exists there is nothing to create or show.
+void CreateMenuWindow(plat::TApplication& app) { (void)app; }
 void ShowMenuModal(bool centre) { (void)centre; }
 
 }  // namespace vellorin
