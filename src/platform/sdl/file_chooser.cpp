@@ -1,0 +1,143 @@
+#include "platform/sdl/file_chooser.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/errors.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+constexpr const char* kChooser = "zenity";
+constexpr const char* kNoChooser = "No file chooser is available: install zenity to load custom levels.";
+
+// "*.vrl;*.vrc" as the chooser wants it: "*.vrl *.vrc". The toolkit's "*.*" means every file.
+std::string ChooserPatterns(const std::string& patterns) {
+  std::string out;
+  std::stringstream in(patterns);
+  std::string item;
+  while (std::getline(in, item, ';')) {
+    size_t first = item.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    item = item.substr(first, item.find_last_not_of(' ') - first + 1);
+    if (item == "*.*") item = "*";
+    if (!out.empty()) out += ' ';
+    out += item;
+  }
+  return out.empty() ? "*" : out;
+}
+
+// The chooser splits a filter at '|'; a bar inside the description would cut it short.
+std::string WithoutBars(std::string text) {
+  for (char& c : text) {
+    if (c == '|') c = '/';
+  }
+  return text;
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+}  // namespace
+
+std::vector<std::string> ZenityArguments(const OpenDialogRequest& request) {
+  std::vector<std::string> args = {kChooser, "--file-selection", "--title=Open"};
+  if (!request.initialDir.empty()) {
+    std::string dir = request.initialDir;
+    if (dir.back() != '/') dir += '/';
+    args.push_back("--filename=" + dir);
+  }
+  for (const auto& [description, patterns] : request.filters) {
+    args.push_back("--file-filter=" + WithoutBars(description) + " | " + ChooserPatterns(patterns));
+  }
+  return args;
+}
+
+FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done)
+    : done_(std::move(done)) {
+  if (!OnPath(kChooser)) throw Exception(kNoChooser);
+
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw Exception(std::string("Cannot start the file chooser: ") + strerror(errno));
+  FileActions file_actions;
+  posix_spawn_file_actions_adddup2(&file_actions.actions, fds[1], STDOUT_FILENO);
+
+  std::vector<std::string> args = ZenityArguments(request);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  int rc = posix_spawnp(&pid_, kChooser, &file_actions.actions, nullptr, argv.data(), environ);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    if (rc == ENOENT || rc == EACCES) throw Exception(kNoChooser);
+    throw Exception(std::string("Cannot start the file chooser: ") + strerror(rc));
+  }
+  waiter_ = std::thread([this, fd = fds[0]] { WaitForAnswer(fd); });
+}
+
+void FileChooser::WaitForAnswer(int output_fd) {
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(output_fd, buffer, sizeof buffer);
+    if (n > 0) {
+      output.append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(output_fd);
+
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(mutex_);
+  reaped_ = true;
+  if (!abandoned_) {
+    DialogAnswer answer;
+    // Exit 0 with a path: chosen. Exit 1 is Cancel; anything else (killed, no display) counts as Cancel.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      if (!output.empty() && output.back() == '\n') output.pop_back();
+      if (!output.empty()) answer = std::move(output);
+    }
+    done_(std::move(answer));
+  }
+  finished_ = true;
+}
+
+FileChooser::~FileChooser() {
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    if (!reaped_) kill(pid_, SIGTERM);
+  }
+  if (waiter_.joinable()) waiter_.join();
+}
+
+}  // namespace plat

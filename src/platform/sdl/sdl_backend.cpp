@@ -1,0 +1,189 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "platform/errors.h"
+#include "platform/text.h"
+
+namespace plat {
+namespace {
+
+std::string DisplayErrorText() {
+  return std::string("Cannot open the display: ") + SDL_GetError() +
+         ". Vellorin needs a graphical session (X11 or Wayland); set DISPLAY, or run vellorin-headless for "
+         "scripted play.";
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() {
+  // Closing a window asks the game (CloseRequested); it never ends the session by itself.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A puzzle that waits for a key must not keep the screen saver away.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // A click that activates the menu window also counts as a click, as on the original desktop.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw EDisplayError(DisplayErrorText());
+  wake_event_ = SDL_RegisterEvents(1);
+  if (wake_event_ == static_cast<uint32_t>(-1)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw EDisplayError(std::string("Cannot set up the event queue: ") + SDL_GetError());
+  }
+}
+
+SdlBackend::~SdlBackend() {
+  choosers_.clear();  // before SDL goes: a chooser's answer may still be on its way
+  windows_.clear();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+uint64_t SdlBackend::NowMs() { return SDL_GetTicks64(); }
+
+uint64_t SdlBackend::TimeOfDayMs() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return ((static_cast<uint64_t>(local.tm_hour) * 60 + static_cast<uint64_t>(local.tm_min)) * 60 +
+          static_cast<uint64_t>(local.tm_sec)) * 1000 + static_cast<uint64_t>(ms);
+}
+
+SdlBackend::Window* SdlBackend::Find(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+WindowId SdlBackend::IdOf(uint32_t sdl_window_id) const {
+  WindowId id = static_cast<WindowId>(sdl_window_id);
+  return windows_.count(id) ? id : 0;
+}
+
+WindowId SdlBackend::CreateWindow(const std::string& title, int width, int height) {
+  SdlWindowPtr window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       std::max(1, width), std::max(1, height),
+                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
+  if (!window) throw EDisplayError(std::string("Cannot create the window: ") + SDL_GetError());
+  WindowId id = static_cast<WindowId>(SDL_GetWindowID(window.get()));
+  Window& w = windows_[id];
+  w.window = std::move(window);
+  try {
+    CreateRenderer(w);
+  } catch (...) {
+    windows_.erase(id);
+    throw;
+  }
+  return id;
+}
+
+void SdlBackend::CreateRenderer(Window& w) {
+  w.texture.reset();
+  w.renderer.reset();
+  // Presenting waits for the vertical blank where the screen has one; a renderer without it is the
+  // fallback, not a failure.
+  w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+  if (!w.renderer) w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!w.renderer) throw EDisplayError(std::string("Cannot draw into the window: ") + SDL_GetError());
+  w.texture_stale = true;
+}
+
+void SdlBackend::DestroyWindow(WindowId id) {
+  windows_.erase(id);
+  // Events already queued for it would name a window that no longer exists.
+  std::erase_if(pending_, [id](const InputEvent& ev) { return ev.window == id; });
+}
+
+void SdlBackend::ShowWindow(WindowId id, int left, int top) {
+  if (Window* w = Find(id)) {
+    SDL_SetWindowPosition(w->window.get(), left, top);
+    SDL_ShowWindow(w->window.get());
+    SDL_RaiseWindow(w->window.get());
+  }
+}
+
+void SdlBackend::HideWindow(WindowId id) {
+  if (Window* w = Find(id)) SDL_HideWindow(w->window.get());
+}
+
+void SdlBackend::MoveWindow(WindowId id, int left, int top) {
+  if (Window* w = Find(id)) SDL_SetWindowPosition(w->window.get(), left, top);
+}
+
+void SdlBackend::FocusWindow(WindowId id) {
+  if (Window* w = Find(id)) {
+    SDL_RaiseWindow(w->window.get());
+    SDL_SetWindowInputFocus(w->window.get());
+  }
+}
+
+void SdlBackend::Present(WindowId id, const Surface& picture) {
+  Window* w = Find(id);
+  if (!w || picture.Empty()) return;
+  if (w->last.Width() != picture.Width() || w->last.Height() != picture.Height()) w->texture.reset();
+  w->last = picture;
+  w->texture_stale = true;
+  Repaint(*w);
+}
+
+void SdlBackend::Repaint(Window& w) {
+  if (w.last.Empty()) return;
+  if (!w.texture) {
+    w.texture.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                      w.last.Width(), w.last.Height()));
+    if (!w.texture) throw EDisplayError(std::string("Cannot create the window's picture: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(w.texture.get(), SDL_BLENDMODE_NONE);
+    w.texture_stale = true;
+  }
+  if (w.texture_stale) {
+    SDL_UpdateTexture(w.texture.get(), nullptr, w.last.Data(), w.last.Width() * 4);
+    w.texture_stale = false;
+  }
+  // The picture is drawn unscaled at the top-left corner; whatever it does not cover is black.
+  SDL_SetRenderDrawColor(w.renderer.get(), 0, 0, 0, 255);
+  SDL_RenderClear(w.renderer.get());
+  SDL_Rect dst{0, 0, w.last.Width(), w.last.Height()};
+  SDL_RenderCopy(w.renderer.get(), w.texture.get(), nullptr, &dst);
+  SDL_RenderPresent(w.renderer.get());
+}
+
+void SdlBackend::ResetRenderers(bool device_lost) {
+  for (auto& [id, w] : windows_) {
+    if (device_lost) {
+      CreateRenderer(w);
+    } else {
+      w.texture_stale = true;
+    }
+  }
+}
+
+void SdlBackend::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+int SdlBackend::ScreenWidth() {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) throw EDisplayError(std::string("No screen: ") + SDL_GetError());
+  return bounds.w;
+}
+
+int SdlBackend::ScreenHeight() {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) throw EDisplayError(std::string("No screen: ") + SDL_GetError());
+  return bounds.h;
+}
+
+void SdlBackend::BeginOpenDialog(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done) {
+  std::erase_if(choosers_, [](const auto& chooser) { return chooser->Finished(); });
+  choosers_.push_back(std::make_unique<FileChooser>(request, std::move(done)));
+}
+
+std::string SdlBackend::ClipboardText() {
+  SdlStringPtr text(SDL_GetClipboardText());
+  return text ? Utf8ToCp1252(text.get()) : std::string();
+}
+
+void SdlBackend::SetClipboardText(const std::string& text) { SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()); }
+
+std::unique_ptr<MidiDevice> SdlBackend::CreateMidiDevice() { return MakeFluidSynthMidiDevice(); }
+
+}  // namespace plat

@@ -1,0 +1,83 @@
+// The real desktop: SDL2 windows, keyboard and mouse, the clipboard, zenity's file chooser and the
+// FluidSynth MIDI device. One instance per program, created and used on the main thread; only Wake()
+// may be called from other threads.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sdl/file_chooser.h"
+#include "platform/sdl/sdl_handles.h"
+
+namespace plat {
+
+// The FluidSynth MIDI device (midi_fluidsynth.cpp). A weak fallback whose Open raises
+// EMCIDeviceError("no MIDI device") links in when that file is absent.
+std::unique_ptr<MidiDevice> MakeFluidSynthMidiDevice();
+
+class SdlBackend : public Backend {
+ public:
+  // Opens the display; raises EDisplayError with a message for the player when there is none.
+  SdlBackend();
+  ~SdlBackend() override;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  uint64_t NowMs() override;
+  uint64_t TimeOfDayMs() override;
+  bool WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) override;
+  void Wake() override;
+
+  WindowId CreateWindow(const std::string& title, int width, int height) override;
+  void DestroyWindow(WindowId id) override;
+  void ShowWindow(WindowId id, int left, int top) override;
+  void HideWindow(WindowId id) override;
+  void MoveWindow(WindowId id, int left, int top) override;
+  void FocusWindow(WindowId id) override;
+  void Present(WindowId id, const Surface& picture) override;
+  void SetPointerVisible(bool visible) override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+
+  void BeginOpenDialog(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done) override;
+  std::string ClipboardText() override;
+  void SetClipboardText(const std::string& text) override;
+  std::unique_ptr<MidiDevice> CreateMidiDevice() override;
+
+ private:
+  // A window with what presents into it, and the last picture presented, for repaints.
+  struct Window {
+    SdlWindowPtr window;
+    SdlRendererPtr renderer;
+    SdlTexturePtr texture;  // holds `last` unless stale
+    Surface last;
+    bool texture_stale = true;
+  };
+
+  Window* Find(WindowId id);
+  WindowId IdOf(uint32_t sdl_window_id) const;
+  void CreateRenderer(Window& w);
+  // Copies the last picture to the screen again (after an expose or a lost device).
+  void Repaint(Window& w);
+  // Turns one SDL event into the events of the interface (none, one, or one per window).
+  void Translate(const SDL_Event& event);
+  void TranslateWindowEvent(const SDL_WindowEvent& event);
+  void ResetRenderers(bool device_lost);
+
+  uint32_t wake_event_ = 0;
+  std::atomic<bool> wake_pending_ = false;
+  std::map<WindowId, Window> windows_;
+  std::deque<InputEvent> pending_;
+  std::vector<std::unique_ptr<FileChooser>> choosers_;
+};
+
+}  // namespace plat

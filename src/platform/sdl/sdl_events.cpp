@@ -1,0 +1,131 @@
+// Events in: SDL's queue, waited on without polling, turned into the interface's input events.
+#include <limits>
+
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/virtual_keys.h"
+#include "platform/text.h"
+
+namespace plat {
+
+void SdlBackend::Wake() {
+  // One wake-up in the queue is enough; a wake arriving while one waits adds nothing.
+  if (wake_pending_.exchange(true)) return;
+  SDL_Event event{};
+  event.type = wake_event_;
+  if (SDL_PushEvent(&event) < 0) wake_pending_ = false;
+}
+
+bool SdlBackend::WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) {
+  for (;;) {
+    if (!pending_.empty()) {
+      out = std::move(pending_.front());
+      pending_.pop_front();
+      return true;
+    }
+    // Events already queued come before the deadline, as a message queue delivers its messages
+    // before the idle processing; then wait only as long as the deadline allows.
+    SDL_Event event;
+    int got;
+    if (!deadline) {
+      got = SDL_WaitEvent(&event);
+    } else {
+      uint64_t now = NowMs();
+      uint64_t left = *deadline > now ? *deadline - now : 0;
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(left, std::numeric_limits<int>::max())));
+    }
+    if (got) {
+      if (event.type == wake_event_) {
+        wake_pending_ = false;
+        return false;
+      }
+      Translate(event);
+      continue;
+    }
+    if (deadline && NowMs() >= *deadline) return false;
+    if (!deadline) return false;  // SDL's queue failed; the caller's loop comes back after its idle work
+  }
+}
+
+void SdlBackend::Translate(const SDL_Event& event) {
+  InputEvent ev;
+  switch (event.type) {
+    case SDL_KEYDOWN: {
+      ev.key = VirtualKeyOf(event.key.keysym.sym, event.key.keysym.scancode);
+      if (ev.key == 0) return;
+      ev.kind = InputEvent::Kind::KeyDown;
+      ev.window = IdOf(event.key.windowID);
+      ev.shift = ShiftStateOf(event.key.keysym.mod, SDL_GetMouseState(nullptr, nullptr));
+      ev.repeat = event.key.repeat != 0;
+      break;
+    }
+    case SDL_TEXTINPUT:
+      ev.text = Utf8ToCp1252(event.text.text);
+      if (ev.text.empty()) return;
+      ev.kind = InputEvent::Kind::Text;
+      ev.window = IdOf(event.text.windowID);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      ev.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+      ev.window = IdOf(event.button.windowID);
+      ev.x = event.button.x;
+      ev.y = event.button.y;
+      ev.button = event.button.button;
+      ev.shift = ShiftStateOf(SDL_GetModState(), SDL_GetMouseState(nullptr, nullptr));
+      break;
+    case SDL_MOUSEMOTION:
+      ev.kind = InputEvent::Kind::MouseMove;
+      ev.window = IdOf(event.motion.windowID);
+      ev.x = event.motion.x;
+      ev.y = event.motion.y;
+      ev.shift = ShiftStateOf(SDL_GetModState(), event.motion.state);
+      break;
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(event.window);
+      return;
+    case SDL_QUIT:
+      ev.kind = InputEvent::Kind::Quit;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      ResetRenderers(event.type == SDL_RENDER_DEVICE_RESET);
+      for (const auto& [id, w] : windows_) {
+        InputEvent lost;
+        lost.kind = InputEvent::Kind::SurfacesLost;
+        lost.window = id;
+        pending_.push_back(std::move(lost));
+      }
+      return;
+    default:
+      return;
+  }
+  pending_.push_back(std::move(ev));
+}
+
+void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& event) {
+  WindowId id = IdOf(event.windowID);
+  if (id == 0) return;
+  InputEvent ev;
+  ev.window = id;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      ev.kind = InputEvent::Kind::FocusGained;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      ev.kind = InputEvent::Kind::FocusLost;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The window system keeps no copy of a covered window: put the last picture back at once.
+      Repaint(windows_.at(id));
+      ev.kind = InputEvent::Kind::Exposed;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      ev.kind = InputEvent::Kind::CloseRequested;
+      break;
+    default:
+      return;  // SHOWN/HIDDEN (a HIDDEN comes with every first showing), moves, enter/leave
+  }
+  pending_.push_back(std::move(ev));
+}
+
+}  // namespace plat
