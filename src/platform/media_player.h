@@ -34,11 +34,14 @@ class TMediaPlayer {
 
  private:
   void PostNotice();
+  void RaiseNotify();  // on the UI thread, under the application's exception handler
 
   TApplication& app_;
   std::unique_ptr<MidiDevice> device_;
   TMPModes mode_ = TMPModes::mpNotReady;
   unsigned generation_ = 0;  // tells a stale end report from the current piece's
+  // Posted notices hold a weak reference to this: none runs after the player is gone.
+  std::shared_ptr<TMediaPlayer*> alive_;
 };
 
 }  // namespace plat
