@@ -1,0 +1,31 @@
+// The command line of vellorin-levels: a command word, file operands and --options with values.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vellorin::levels {
+
+struct Arguments {
+  std::string command;
+  std::vector<std::string> operands;
+  std::map<std::string, std::string> options;  // "-o" and "--name" style, each with one value
+  std::set<std::string> flags;                 // options without a value
+
+  bool Has(const std::string& name) const { return options.count(name) || flags.count(name); }
+  std::string Get(const std::string& name, const std::string& fallback = {}) const {
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+  }
+  // Numbers given with an option; raise std::invalid_argument naming the option when malformed.
+  long long Int(const std::string& name, long long fallback) const;
+  double Real(const std::string& name, double fallback) const;
+};
+
+// `with_value` lists the options that take a value; every other "--word" is a flag. Raises
+// std::invalid_argument for an option without its value.
+Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& with_value);
+
+}  // namespace vellorin::levels

@@ -1,0 +1,22 @@
+// The commands of vellorin-levels. Each returns the process's exit status and writes its results to
+// `out`, its problems to `err` (one line each).
+#pragma once
+
+#include <ostream>
+
+#include "commands/arguments.h"
+#include "solver/solver.h"
+
+namespace vellorin::levels {
+
+int RunImport(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunExport(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err);
+
+// --states, --seconds and --weight as solver limits.
+SolverOptions LimitsFrom(const Arguments& args);
+
+}  // namespace vellorin::levels

@@ -1,0 +1,101 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "check/level_check.h"
+#include "commands/commands.h"
+#include "text/level_text.h"
+
+namespace vellorin::levels {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadText(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+}  // namespace
+
+int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.operands.empty() || !args.Has("-o")) {
+    err << "usage: vellorin-levels import TEXT... -o DIR [--first K | --name NAME] [--replace]\n";
+    return 2;
+  }
+  const std::string dir = args.Get("-o");
+  const long long first = args.Int("--first", 1);
+  if (first < 0) {
+    err << "--first wants a number of 0 or more\n";
+    return 2;
+  }
+  std::vector<TextLevel> levels;
+  int status = 0;
+  for (const std::string& path : args.operands) {
+    std::string text;
+    if (!ReadText(path, text)) {
+      err << path << ": cannot be read\n";
+      return 1;
+    }
+    LevelText parsed = ParseLevelText(text, path);
+    for (const std::string& p : parsed.problems) err << p << "\n";
+    if (!parsed.problems.empty()) status = 1;
+    for (TextLevel& l : parsed.levels) levels.push_back(std::move(l));
+  }
+  if (args.Has("--name") && levels.size() != 1) {
+    err << "--name writes one level, but the text holds " << levels.size() << "\n";
+    return 1;
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (args.Has("--replace")) {
+    // The campaign runs while the next number exists: stale numbered files would extend it.
+    for (int n : NumberedLevels(dir)) fs::remove(fs::path(dir) / ("Level" + std::to_string(n) + ".vrl"), ec);
+  }
+  int written = 0;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    if (!levels[i].grid) continue;
+    const std::string name =
+        args.Has("--name") ? args.Get("--name") : "Level" + std::to_string(first + static_cast<long long>(i)) + ".vrl";
+    try {
+      WriteLevelFile(*levels[i].grid, (fs::path(dir) / name).string());
+      ++written;
+    } catch (const std::exception& e) {
+      err << e.what() << "\n";
+      status = 1;
+    }
+  }
+  out << "wrote " << written << " of " << levels.size() << " levels to " << dir << "\n";
+  return status;
+}
+
+int RunExport(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.operands.empty()) {
+    err << "usage: vellorin-levels export FILE...\n";
+    return 2;
+  }
+  int status = 0;
+  for (size_t i = 0; i < args.operands.size(); ++i) {
+    const std::string& path = args.operands[i];
+    try {
+      const LevelGrid grid = ReadLevelFile(path);
+      std::string text, error;
+      if (!LevelToText(grid, fs::path(path).filename().string(), text, error)) {
+        err << path << ": " << error << "\n";
+        status = 1;
+      }
+      if (i > 0) out << "\n";
+      out << text;
+    } catch (const std::exception& e) {
+      err << path << ": " << e.what() << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace vellorin::levels

@@ -1,0 +1,63 @@
+// vellorin-levels: the campaign's level tool. Reads and writes level text, solves and checks levels,
+// generates candidates by reverse play and draws a level as the game shows it.
+#include <iostream>
+#include <stdexcept>
+
+#include "commands/commands.h"
+
+namespace {
+
+const char* kHelp = R"(vellorin-levels: level files of Vellorin (20x20 cells, 1600 bytes)
+
+  import TEXT... -o DIR [--first K] [--replace]
+      Reads level text and writes DIR/LevelK.vrl, LevelK+1.vrl, ... (K from --first, default 1),
+      one per level in the order of the texts. --replace first removes every other LevelN.vrl in
+      DIR. A refused level is reported and its file not written; the numbers of the others stay.
+  import TEXT -o DIR --name NAME
+      Writes the text's one level as DIR/NAME (a custom level, e.g. Castle.vrc).
+  export FILE...
+      Prints level files as text, each with a "Title:" line holding the file name. Importing the
+      text gives back the same bytes.
+  solve FILE [--states N] [--seconds S] [--weight W | --optimal]
+      Prints a solution (lurd moves, LURD pushes) with its move and push counts. By default the
+      fewest pushes are searched first; when the limits run out, faster weighted searches follow.
+      Exit status 1: the level has no solution; 3: none was found within the limits.
+  check DIR [--states N] [--seconds S]
+      Checks the numbered levels from Level1.vrl: one player, enough boxes, closed walls, a
+      solution, no gaps in the numbering. One line per problem; exit status 1 when any.
+  render FILE -o PNG [--data DIR]
+      Draws the level as the game draws it, with the image sets from DIR (default: data/ beside
+      this program, or the build's game folder).
+  generate LAYOUT.txt [--seed S] [--tries N] [--pulls P] [--keep K]
+      Puts a box on every aim of the drawn layouts, plays backwards at random and prints the
+      candidates that need the most pushes.
+
+Level text: # wall, space - _ floor, $ box, . aim, @ player, & moving wall; "3#" repeats, "|"
+starts a new row; blank lines separate levels; Title:/Author: lines; ; comments.
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace vellorin::levels;
+  try {
+    const Arguments args =
+        ParseArguments(argc, argv, {"-o", "--first", "--name", "--states", "--seconds", "--weight", "--data",
+                                    "--seed", "--tries", "--pulls", "--keep"});
+    if (args.command.empty() || args.command == "help" || args.Has("--help") || args.Has("-h")) {
+      std::cout << kHelp;
+      return args.command.empty() && !args.Has("--help") && !args.Has("-h") ? 2 : 0;
+    }
+    if (args.command == "import") return RunImport(args, std::cout, std::cerr);
+    if (args.command == "export") return RunExport(args, std::cout, std::cerr);
+    if (args.command == "solve") return RunSolve(args, std::cout, std::cerr);
+    if (args.command == "check") return RunCheck(args, std::cout, std::cerr);
+    if (args.command == "render") return RunRender(args, std::cout, std::cerr);
+    if (args.command == "generate") return RunGenerate(args, std::cout, std::cerr);
+    std::cerr << "unknown command \"" << args.command << "\"; see vellorin-levels --help\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "vellorin-levels: " << e.what() << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,33 @@
+#include "solver/push_distances.h"
+
+namespace vellorin::levels {
+
+PushDistances::PushDistances(const PuzzleMap& map)
+    : dist_(map.aims.size() * kMapCells, kFar), dead_(kMapCells, true) {
+  std::vector<int> queue;
+  queue.reserve(kMapCells);
+  for (size_t a = 0; a < map.aims.size(); ++a) {
+    uint16_t* dist = &dist_[a * kMapCells];
+    const int goal = map.aims[a];
+    if (!map.open[static_cast<size_t>(goal)]) continue;
+    // Pull backwards from the aim: a box at c - d reaches c by a push from c - 2d.
+    queue.clear();
+    dist[goal] = 0;
+    queue.push_back(goal);
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const int c = queue[head];
+      for (int off : kDirOffset) {
+        const int from = c - off, player = c - 2 * off;
+        if (from < 0 || player < 0 || from >= kMapCells || player >= kMapCells) continue;
+        if (!map.open[static_cast<size_t>(from)] || !map.open[static_cast<size_t>(player)]) continue;
+        if (dist[from] != kFar) continue;
+        dist[from] = static_cast<uint16_t>(dist[c] + 1);
+        queue.push_back(from);
+      }
+    }
+    for (int c = 0; c < kMapCells; ++c)
+      if (dist[c] != kFar) dead_[static_cast<size_t>(c)] = false;
+  }
+}
+
+}  // namespace vellorin::levels

@@ -1,0 +1,29 @@
+// Push distances over the fixed walls: how many pushes a box needs, at least, to travel from a cell to
+// an aim when nothing but walls and black cells stands in its way. Moving walls and other boxes are
+// left out on purpose: they can move, so a bound that counted them would not be a lower bound.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "solver/puzzle_map.h"
+
+namespace vellorin::levels {
+
+constexpr uint16_t kFar = 0xFFFF;
+
+class PushDistances {
+ public:
+  explicit PushDistances(const PuzzleMap& map);
+
+  // Pushes from `cell` to aim number `aim` (the index into map.aims); kFar when it cannot get there.
+  uint16_t To(size_t aim, int cell) const { return dist_[aim * kMapCells + static_cast<size_t>(cell)]; }
+  // A dead square: no aim can be reached from it by any sequence of pushes.
+  bool Dead(int cell) const { return dead_[static_cast<size_t>(cell)]; }
+
+ private:
+  std::vector<uint16_t> dist_;
+  std::vector<bool> dead_;
+};
+
+}  // namespace vellorin::levels

@@ -1,0 +1,412 @@
+#include "solver/solver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <queue>
+#include <vector>
+
+#include "solver/assignment.h"
+#include "solver/push_distances.h"
+
+namespace vellorin::levels {
+namespace {
+
+constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2;
+
+struct Node {
+  int32_t parent;
+  uint16_t g;
+  uint16_t h;
+  uint16_t from;  // the pushed piece's cell before the push
+  uint8_t dir;
+  uint8_t closed;
+};
+
+struct OpenEntry {
+  uint32_t f;
+  uint16_t g;
+  int32_t id;
+  bool operator<(const OpenEntry& o) const {  // lower priority first for std::priority_queue
+    if (f != o.f) return f > o.f;
+    return g < o.g;  // equal f: the deeper state first
+  }
+};
+
+class Search {
+ public:
+  Search(const PuzzleMap& map, const SolverOptions& options)
+      : map_(map),
+        options_(options),
+        dist_(map),
+        nb_(static_cast<int>(map.boxes.size())),
+        nw_(static_cast<int>(map.moving_walls.size())),
+        stride_(1 + nb_ + nw_),
+        weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
+        boxes_match_aims_(map.boxes.size() == map.aims.size()) {}
+
+  SolveResult Run();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  const uint16_t* State(int32_t id) const { return &arena_[static_cast<size_t>(id) * static_cast<size_t>(stride_)]; }
+  int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
+  int Heuristic(const uint16_t* state);
+  bool Frozen(int cell);
+  bool BlockedOn(int cell, int off);
+  bool Deadlocked(int dest);
+  size_t Hash(const uint16_t* state) const;
+  int32_t Find(const uint16_t* state, size_t& slot) const;
+  int32_t Add(const uint16_t* state, const Node& node, size_t slot);
+  void Grow();
+  std::string Path(int from, int to);
+  std::string Replay(int32_t goal);
+  void Finish(SolveResult& r, int32_t goal);
+
+  const PuzzleMap& map_;
+  SolverOptions options_;
+  PushDistances dist_;
+  int nb_, nw_, stride_;
+  uint32_t weight_pct_;
+  bool boxes_match_aims_;
+  Clock::time_point start_ = Clock::now();
+
+  std::vector<uint16_t> arena_;
+  std::vector<Node> nodes_;
+  std::vector<int32_t> table_;
+  std::priority_queue<OpenEntry> open_;
+
+  std::array<uint8_t, kMapCells> occ_{};
+  std::array<uint8_t, kMapCells> mark_{};
+  std::vector<uint32_t> seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<uint32_t> parent_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  uint32_t stamp_ = 0;
+  std::vector<int> queue_;
+  std::vector<int32_t> cost_;
+};
+
+// Flood fill of the cells the player can walk to; returns the smallest, the state's normal form.
+int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
+  queue_.clear();
+  queue_.push_back(from);
+  seen[static_cast<size_t>(from)] = stamp;
+  int smallest = from;
+  for (size_t head = 0; head < queue_.size(); ++head) {
+    const int c = queue_[head];
+    for (int off : kDirOffset) {
+      const int n = c + off;
+      if (seen[static_cast<size_t>(n)] == stamp || !map_.open[static_cast<size_t>(n)] ||
+          occ_[static_cast<size_t>(n)] != kEmpty)
+        continue;
+      seen[static_cast<size_t>(n)] = stamp;
+      smallest = std::min(smallest, n);
+      queue_.push_back(n);
+    }
+  }
+  return smallest;
+}
+
+// Lower bound on the pushes still needed, or -1 when the aims cannot all be given a box.
+int Search::Heuristic(const uint16_t* state) {
+  const int na = static_cast<int>(map_.aims.size());
+  const uint16_t* boxes = state + 1;
+  cost_.resize(static_cast<size_t>(na) * static_cast<size_t>(nb_));
+  for (int a = 0; a < na; ++a) {
+    for (int b = 0; b < nb_; ++b) {
+      const uint16_t d = dist_.To(static_cast<size_t>(a), boxes[b]);
+      cost_[static_cast<size_t>(a * nb_ + b)] = d == kFar ? kUnreachableCost : d;
+    }
+  }
+  const int32_t matched = MinAssignment(cost_, na, nb_);
+  if (matched >= kNoAssignment) return -1;
+  int covered = 0;  // every moving wall on an aim must be pushed off it at least once
+  for (int w = 0; w < nw_; ++w) covered += map_.aim[state[1 + nb_ + w]] ? 1 : 0;
+  return matched + covered;
+}
+
+// A piece is frozen when it can move along neither axis: on each axis a wall, or a frozen piece,
+// stands beside it (the piece itself counts as a wall while its neighbours are examined).
+bool Search::Frozen(int cell) {
+  mark_[static_cast<size_t>(cell)] = 1;
+  const bool frozen = BlockedOn(cell, 1) && BlockedOn(cell, kMapSide);
+  mark_[static_cast<size_t>(cell)] = 0;
+  return frozen;
+}
+
+bool Search::BlockedOn(int cell, int off) {
+  const auto a = static_cast<size_t>(cell - off), b = static_cast<size_t>(cell + off);
+  if (!map_.open[a] || mark_[a] || !map_.open[b] || mark_[b]) return true;
+  // A box between two dead squares may never travel along this axis.
+  if (boxes_match_aims_ && occ_[static_cast<size_t>(cell)] == kBoxPiece && dist_.Dead(static_cast<int>(a)) &&
+      dist_.Dead(static_cast<int>(b)))
+    return true;
+  if (occ_[a] != kEmpty && Frozen(static_cast<int>(a))) return true;
+  if (occ_[b] != kEmpty && Frozen(static_cast<int>(b))) return true;
+  return false;
+}
+
+// After a push onto `dest`: a box frozen off an aim (when every box is needed) or a moving wall
+// frozen on an aim makes the level unsolvable. The pushed piece and its neighbours are examined.
+bool Search::Deadlocked(int dest) {
+  static constexpr int kAround[] = {0, -1, 1, -kMapSide, kMapSide, -kMapSide - 1, -kMapSide + 1, kMapSide - 1,
+                                    kMapSide + 1};
+  for (int off : kAround) {
+    const int x = dest + off;
+    const uint8_t piece = occ_[static_cast<size_t>(x)];
+    if (piece == kEmpty) continue;
+    const bool on_aim = map_.aim[static_cast<size_t>(x)];
+    const bool harmful = piece == kBoxPiece ? (boxes_match_aims_ && !on_aim) : on_aim;
+    if (harmful && Frozen(x)) return true;
+  }
+  return false;
+}
+
+size_t Search::Hash(const uint16_t* state) const {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < stride_; ++i) {
+    h ^= state[i];
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h);
+}
+
+int32_t Search::Find(const uint16_t* state, size_t& slot) const {
+  const size_t mask = table_.size() - 1;
+  slot = Hash(state) & mask;
+  while (table_[slot] >= 0) {
+    if (std::equal(state, state + stride_, State(table_[slot]))) return table_[slot];
+    slot = (slot + 1) & mask;
+  }
+  return -1;
+}
+
+int32_t Search::Add(const uint16_t* state, const Node& node, size_t slot) {
+  const auto id = static_cast<int32_t>(nodes_.size());
+  arena_.insert(arena_.end(), state, state + stride_);
+  nodes_.push_back(node);
+  table_[slot] = id;
+  if (nodes_.size() * 2 > table_.size()) Grow();
+  return id;
+}
+
+void Search::Grow() {
+  std::vector<int32_t> old(table_.size() * 2, -1);
+  table_.swap(old);
+  const size_t mask = table_.size() - 1;
+  for (int32_t id : old) {
+    if (id < 0) continue;
+    size_t slot = Hash(State(id)) & mask;
+    while (table_[slot] >= 0) slot = (slot + 1) & mask;
+    table_[slot] = id;
+  }
+}
+
+// The player's shortest walk between two cells with the pieces as they stand in occ_.
+std::string Search::Path(int from, int to) {
+  if (from == to) return {};
+  std::vector<int8_t> via(kMapCells, -1);
+  queue_.clear();
+  queue_.push_back(from);
+  via[static_cast<size_t>(from)] = 4;
+  for (size_t head = 0; head < queue_.size() && via[static_cast<size_t>(to)] < 0; ++head) {
+    const int c = queue_[head];
+    for (int d = 0; d < 4; ++d) {
+      const int n = c + kDirOffset[static_cast<size_t>(d)];
+      if (via[static_cast<size_t>(n)] >= 0 || !map_.open[static_cast<size_t>(n)] || occ_[static_cast<size_t>(n)])
+        continue;
+      via[static_cast<size_t>(n)] = static_cast<int8_t>(d);
+      queue_.push_back(n);
+    }
+  }
+  std::string walk;
+  for (int c = to; c != from;) {
+    const int d = via[static_cast<size_t>(c)];
+    walk.push_back(kStepLetter[static_cast<size_t>(d)]);
+    c -= kDirOffset[static_cast<size_t>(d)];
+  }
+  std::reverse(walk.begin(), walk.end());
+  return walk;
+}
+
+std::string Search::Replay(int32_t goal) {
+  std::vector<int32_t> chain;
+  for (int32_t id = goal; nodes_[static_cast<size_t>(id)].parent >= 0; id = nodes_[static_cast<size_t>(id)].parent)
+    chain.push_back(id);
+  std::reverse(chain.begin(), chain.end());
+  occ_.fill(kEmpty);
+  for (MapCell b : map_.boxes) occ_[b] = kBoxPiece;
+  for (MapCell w : map_.moving_walls) occ_[w] = kWallPiece;
+  int player = map_.player;
+  std::string moves;
+  for (int32_t id : chain) {
+    const Node& n = nodes_[static_cast<size_t>(id)];
+    const int off = kDirOffset[n.dir];
+    moves += Path(player, n.from - off);
+    moves.push_back(kPushLetter[n.dir]);
+    occ_[static_cast<size_t>(n.from + off)] = occ_[n.from];
+    occ_[n.from] = kEmpty;
+    player = n.from;
+  }
+  return moves;
+}
+
+void Search::Finish(SolveResult& r, int32_t goal) {
+  r.status = SolveStatus::kSolved;
+  r.moves = Replay(goal);
+  r.pushes = static_cast<int>(std::count_if(r.moves.begin(), r.moves.end(), [](char c) { return c < 'a'; }));
+  r.optimal = weight_pct_ == 100;
+}
+
+SolveResult Search::Run() {
+  SolveResult r;
+  auto done = [&](SolveResult& res) -> SolveResult {
+    res.stored = static_cast<int64_t>(nodes_.size());
+    res.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    return res;
+  };
+  if (map_.player < 0) {
+    r.reason = "the level has no player";
+    return done(r);
+  }
+  if (map_.boxes.size() < map_.aims.size()) {
+    r.reason = "the level has fewer boxes than aims";
+    return done(r);
+  }
+
+  std::vector<uint16_t> root(static_cast<size_t>(stride_));
+  std::copy(map_.boxes.begin(), map_.boxes.end(), root.begin() + 1);
+  std::copy(map_.moving_walls.begin(), map_.moving_walls.end(), root.begin() + 1 + nb_);
+  for (int i = 1; i < stride_; ++i) occ_[root[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
+  root[0] = static_cast<uint16_t>(Reach(map_.player, seen_, ++stamp_));
+  const int h0 = Heuristic(root.data());
+  if (h0 < 0) {
+    r.reason = "a box can never reach an aim from where it stands";
+    return done(r);
+  }
+  r.lower_bound = h0;
+  table_.assign(1 << 16, -1);
+  size_t slot = 0;
+  Find(root.data(), slot);
+  const int32_t root_id = Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0}, slot);
+  if (h0 == 0) {
+    Finish(r, root_id);
+    return done(r);
+  }
+  open_.push({static_cast<uint32_t>(weight_pct_ * static_cast<uint32_t>(h0)), 0, root_id});
+
+  std::vector<uint16_t> child(static_cast<size_t>(stride_));
+  const int pieces = nb_ + nw_;
+  while (!open_.empty()) {
+    const OpenEntry top = open_.top();
+    open_.pop();
+    Node& cur = nodes_[static_cast<size_t>(top.id)];
+    if (cur.closed || cur.g != top.g) continue;
+    cur.closed = 1;
+    const uint16_t g = cur.g;
+    ++r.expanded;
+    if ((r.expanded & 1023) == 0 &&
+        std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
+      r.status = SolveStatus::kLimitReached;
+      r.reason = "time limit reached";
+      return done(r);
+    }
+    if (static_cast<int64_t>(nodes_.size()) >= options_.max_states) {
+      r.status = SolveStatus::kLimitReached;
+      r.reason = "state limit reached";
+      return done(r);
+    }
+
+    std::copy(State(top.id), State(top.id) + stride_, child.begin());
+    const std::vector<uint16_t> parent_state = child;
+    occ_.fill(kEmpty);
+    for (int i = 1; i <= pieces; ++i) occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
+    const uint32_t parent_stamp = ++stamp_;
+    Reach(parent_state[0], parent_seen_, parent_stamp);
+
+    for (int i = 1; i <= pieces; ++i) {
+      const int c = parent_state[static_cast<size_t>(i)];
+      const uint8_t type = occ_[static_cast<size_t>(c)];
+      for (int d = 0; d < 4; ++d) {
+        const int off = kDirOffset[static_cast<size_t>(d)];
+        const int dest = c + off;
+        if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp || !map_.open[static_cast<size_t>(dest)] ||
+            occ_[static_cast<size_t>(dest)] != kEmpty)
+          continue;
+        occ_[static_cast<size_t>(c)] = kEmpty;
+        occ_[static_cast<size_t>(dest)] = type;
+        if (!Deadlocked(dest)) {
+          std::copy(parent_state.begin(), parent_state.end(), child.begin());
+          // Keep each group sorted: move the new cell into place within its group.
+          const int lo = i <= nb_ ? 1 : 1 + nb_, hi = i <= nb_ ? nb_ : pieces;
+          int k = i;
+          child[static_cast<size_t>(k)] = static_cast<uint16_t>(dest);
+          while (k > lo && child[static_cast<size_t>(k - 1)] > child[static_cast<size_t>(k)]) {
+            std::swap(child[static_cast<size_t>(k - 1)], child[static_cast<size_t>(k)]);
+            --k;
+          }
+          while (k < hi && child[static_cast<size_t>(k + 1)] < child[static_cast<size_t>(k)]) {
+            std::swap(child[static_cast<size_t>(k + 1)], child[static_cast<size_t>(k)]);
+            ++k;
+          }
+          child[0] = static_cast<uint16_t>(Reach(c, seen_, ++stamp_));
+          const int h = Heuristic(child.data());
+          if (h >= 0) {
+            const auto g2 = static_cast<uint16_t>(g + 1);
+            const Node node{top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), static_cast<uint8_t>(d), 0};
+            size_t s = 0;
+            int32_t id = Find(child.data(), s);
+            if (id < 0) {
+              id = Add(child.data(), node, s);
+            } else if (g2 < nodes_[static_cast<size_t>(id)].g && !nodes_[static_cast<size_t>(id)].closed) {
+              nodes_[static_cast<size_t>(id)] = node;
+            } else {
+              id = -1;
+            }
+            if (id >= 0) {
+              if (h == 0) {
+                Finish(r, id);
+                return done(r);
+              }
+              open_.push({g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
+            }
+          }
+        }
+        occ_[static_cast<size_t>(dest)] = kEmpty;
+        occ_[static_cast<size_t>(c)] = type;
+      }
+    }
+  }
+  r.reason = "no sequence of moves completes the level";
+  return done(r);
+}
+
+}  // namespace
+
+SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) { return Search(map, options).Run(); }
+
+SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
+  SolverOptions first = options;
+  first.weight = 1.0;
+  first.max_states = std::min(options.max_states, optimal_states);
+  SolveResult r = Solve(map, first);
+  double spent = r.seconds;
+  int64_t expanded = r.expanded;
+  for (double weight : {2.0, 4.0}) {
+    if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
+    SolverOptions next = options;
+    next.weight = weight;
+    next.max_seconds = options.max_seconds - spent;
+    SolveResult w = Solve(map, next);
+    spent += w.seconds;
+    expanded += w.expanded;
+    w.lower_bound = r.lower_bound;
+    r = w;
+  }
+  r.seconds = spent;
+  r.expanded = expanded;
+  return r;
+}
+
+}  // namespace vellorin::levels

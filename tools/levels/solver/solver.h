@@ -1,0 +1,48 @@
+// A push-optimal solver for the game's rules: the player walks over Floor and Aim cells and pushes one
+// box or moving wall at a time onto a Floor or Aim cell; the level is complete when every aim holds
+// a counting box. Moving walls are part of the state (pushing one costs a push) but never count.
+//
+// The search is A* over pushes: a state is the boxes, the moving walls and the player's normalized
+// position (the smallest cell the player can reach); the lower bound is a minimum-cost matching of
+// aims to boxes by push distance plus one push for every moving wall standing on an aim. It is
+// consistent, so with weight 1 the first solution found has the fewest pushes. Deadlocks pruned:
+// boxes that can reach no aim (through the matching) and frozen pieces (a box frozen off an aim, a
+// moving wall frozen on one).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "solver/puzzle_map.h"
+
+namespace vellorin::levels {
+
+struct SolverOptions {
+  int64_t max_states = 4'000'000;  // stored states before giving up
+  double max_seconds = 120.0;
+  // 1: A*, fewest pushes. Above 1 the bound is scaled (weighted A*): much faster on large levels,
+  // the solution is at most `weight` times longer than the best.
+  double weight = 1.0;
+};
+
+enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
+
+struct SolveResult {
+  SolveStatus status = SolveStatus::kNoSolution;
+  std::string moves;    // lurd for steps, LURD for pushes
+  int pushes = 0;
+  int lower_bound = 0;  // pushes the start position needs at least
+  bool optimal = false; // solved by plain A*: no solution has fewer pushes
+  int64_t expanded = 0;
+  int64_t stored = 0;
+  double seconds = 0;
+  std::string reason;   // why there is no solution, or which limit stopped the search
+};
+
+SolveResult Solve(const PuzzleMap& map, const SolverOptions& options = {});
+
+// Plain A* first, within `optimal_states` stored states; when that runs out, weighted searches with
+// rising weights within the options' limits. The campaign's levels are solved this way.
+SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {}, int64_t optimal_states = 1'500'000);
+
+}  // namespace vellorin::levels

@@ -1,0 +1,319 @@
+#include "text/level_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+namespace vellorin::levels {
+namespace {
+
+struct TextCell {
+  char ch;
+  int line;
+  int column;
+};
+using TextRow = std::vector<TextCell>;
+
+bool IsBoardChar(char c) {
+  return std::string_view("# -_$.@&*+|").find(c) != std::string_view::npos || std::isdigit(static_cast<unsigned char>(c));
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// "Key: value" with a key of letters (and blanks); returns false for anything else.
+bool SplitMeta(const std::string& line, std::string& key, std::string& value) {
+  const std::string t = Trim(line);
+  const size_t colon = t.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i)
+    if (!std::isalpha(static_cast<unsigned char>(t[i])) && t[i] != ' ') return false;
+  key = t.substr(0, colon);
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  value = Trim(t.substr(colon + 1));
+  return true;
+}
+
+class Builder {
+ public:
+  Builder(const std::string& label, TextLevel& level) : label_(label), level_(level) {}
+
+  // Expands counts and "|" of one text line into rows. False with a problem on a malformed count.
+  bool AddLine(const std::string& line, int line_no) {
+    rows_.emplace_back();
+    int count = 0;
+    int count_column = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      const int column = static_cast<int>(i) + 1;
+      if (std::isdigit(static_cast<unsigned char>(c))) {
+        if (count == 0) count_column = column;
+        count = std::min(count * 10 + (c - '0'), 1000);
+        continue;
+      }
+      if (c == '\t' || !IsBoardChar(c)) return Fail(line_no, column, std::string("'") + c + "' is not a level character");
+      if (c == '|') {
+        if (count > 0) return Fail(line_no, count_column, "a count must stand before a level character");
+        rows_.emplace_back();
+        continue;
+      }
+      const int times = count > 0 ? count : 1;
+      for (int k = 0; k < times; ++k) rows_.back().push_back({c, line_no, column});
+      count = 0;
+    }
+    if (count > 0) return Fail(line_no, count_column, "a count must stand before a level character");
+    return true;
+  }
+
+  bool Finish();
+
+ private:
+  bool Fail(int line, int column, const std::string& what) {
+    std::ostringstream s;
+    s << label_ << ": level " << level_.index;
+    if (!level_.title.empty()) s << " (\"" << level_.title << "\")";
+    s << ", line " << line << ", column " << column << ": " << what;
+    level_.problem = s.str();
+    level_.grid.reset();
+    return false;
+  }
+
+  const std::string& label_;
+  TextLevel& level_;
+  std::vector<TextRow> rows_;
+};
+
+bool Builder::Finish() {
+  // Trailing blanks are no part of the level; they do not count towards its width.
+  for (TextRow& row : rows_)
+    while (!row.empty() && row.back().ch == ' ') row.pop_back();
+  const int height = static_cast<int>(rows_.size());
+  int width = 0;
+  for (const TextRow& row : rows_) width = std::max(width, static_cast<int>(row.size()));
+
+  for (const TextRow& row : rows_) {
+    for (const TextCell& c : row) {
+      if (c.ch == '*') return Fail(c.line, c.column, "a box on an aim cannot be stored in a level file");
+      if (c.ch == '+') return Fail(c.line, c.column, "the player on an aim cannot be stored in a level file");
+    }
+  }
+  if (height > kSide) {
+    const TextCell& c = rows_[kSide].empty() ? TextCell{' ', level_.line + kSide, 1} : rows_[kSide][0];
+    return Fail(c.line, c.column,
+                "the level is " + std::to_string(height) + " rows tall; a level file holds " + std::to_string(kSide));
+  }
+  for (const TextRow& row : rows_) {
+    if (static_cast<int>(row.size()) > kSide) {
+      const TextCell& c = row[kSide];
+      return Fail(c.line, c.column,
+                  "the level is " + std::to_string(width) + " cells wide; a level file holds " + std::to_string(kSide));
+    }
+  }
+
+  // Centre the level; grid[y][x] is 0-based here, ' ' outside the text.
+  const int ox = (kSide - width) / 2, oy = (kSide - height) / 2;
+  std::vector<std::string> board(kSide, std::string(kSide, ' '));
+  const TextCell* player = nullptr;
+  std::vector<std::vector<const TextCell*>> origin(kSide, std::vector<const TextCell*>(kSide, nullptr));
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < static_cast<int>(rows_[static_cast<size_t>(r)].size()); ++c) {
+      const TextCell& cell = rows_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      board[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = cell.ch;
+      origin[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = &cell;
+      if (cell.ch == '@') {
+        if (player) return Fail(cell.line, cell.column, "a second player; a level has exactly one");
+        player = &cell;
+      }
+    }
+  }
+  if (!player) return Fail(level_.line, 1, "the level has no player");
+
+  // Flood fill from the player through everything but walls.
+  std::vector<std::vector<bool>> reached(kSide, std::vector<bool>(kSide, false));
+  std::vector<std::pair<int, int>> queue;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (board[static_cast<size_t>(y)][static_cast<size_t>(x)] == '@') queue.emplace_back(x, y);
+  reached[static_cast<size_t>(queue[0].second)][static_cast<size_t>(queue[0].first)] = true;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    const auto [x, y] = queue[head];
+    if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
+      return Fail(player->line, player->column, "the walls do not close the level: the player can reach the board's edge");
+    const int dx[] = {-1, 1, 0, 0}, dy[] = {0, 0, -1, 1};
+    for (int d = 0; d < 4; ++d) {
+      const int nx = x + dx[d], ny = y + dy[d];
+      if (reached[static_cast<size_t>(ny)][static_cast<size_t>(nx)] ||
+          board[static_cast<size_t>(ny)][static_cast<size_t>(nx)] == '#')
+        continue;
+      reached[static_cast<size_t>(ny)][static_cast<size_t>(nx)] = true;
+      queue.emplace_back(nx, ny);
+    }
+  }
+
+  LevelGrid grid;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const char ch = board[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      const bool in = reached[static_cast<size_t>(y)][static_cast<size_t>(x)];
+      int32_t v = kTileBlack;
+      switch (ch) {
+        case '#': v = kTileWall; break;
+        case ' ': case '-': case '_': v = in ? kTileFloor : kTileBlack; break;
+        case '$': v = kTileBox; break;
+        case '.': v = kTileAim; break;
+        case '&': v = kTileMoveWall; break;
+        case '@': v = kTilePlayer; break;
+        default: break;
+      }
+      if (!in && (ch == '$' || ch == '.' || ch == '&')) {
+        const TextCell* o = origin[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        return Fail(o->line, o->column, "the player can never reach this cell");
+      }
+      grid.At(x + 1, y + 1) = v;
+    }
+  }
+  level_.grid = grid;
+  return true;
+}
+
+}  // namespace
+
+LevelText ParseLevelText(const std::string& text, const std::string& label) {
+  LevelText out;
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+  }
+  std::string pending_title, pending_author;  // from a block that had no rows
+  size_t i = 0;
+  int index = 0;
+  while (i < lines.size()) {
+    // One block: the lines up to the next blank line.
+    size_t end = i;
+    while (end < lines.size() && !Trim(lines[end]).empty()) ++end;
+    if (end == i) {
+      ++i;
+      continue;
+    }
+    TextLevel level;
+    std::vector<size_t> row_lines;
+    bool rows_ended = false;
+    for (size_t k = i; k < end; ++k) {
+      const std::string t = Trim(lines[k]);
+      std::string key, value;
+      if (t[0] == ';') continue;
+      if (IsBoardChar(t[0]) && t[0] != ' ') {
+        if (rows_ended) {
+          out.problems.push_back(label + ": line " + std::to_string(k + 1) +
+                                 ": a level's rows must stand together (put a blank line between levels)");
+          continue;
+        }
+        row_lines.push_back(k);
+      } else if (SplitMeta(lines[k], key, value)) {
+        if (!row_lines.empty()) rows_ended = true;
+        if (key == "title") level.title = value;
+        if (key == "author") level.author = value;
+      } else {
+        out.problems.push_back(label + ": line " + std::to_string(k + 1) +
+                               ": neither a level row nor a \"Title:\" or \"Author:\" line");
+      }
+    }
+    if (row_lines.empty()) {
+      if (!level.title.empty()) pending_title = level.title;
+      if (!level.author.empty()) pending_author = level.author;
+    } else {
+      if (level.title.empty()) level.title = pending_title;
+      if (level.author.empty()) level.author = pending_author;
+      pending_title.clear();
+      pending_author.clear();
+      level.index = ++index;
+      level.line = static_cast<int>(row_lines.front()) + 1;
+      Builder builder(label, level);
+      bool ok = true;
+      for (size_t k : row_lines) {
+        ok = builder.AddLine(lines[k], static_cast<int>(k) + 1);
+        if (!ok) break;
+      }
+      if (ok) builder.Finish();
+      if (!level.problem.empty()) out.problems.push_back(level.problem);
+      out.levels.push_back(std::move(level));
+    }
+    i = end;
+  }
+  return out;
+}
+
+bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& text, std::string& error) {
+  error.clear();
+  int x0 = kSide, x1 = -1, y0 = kSide, y1 = -1;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const int32_t v = grid.At(x + 1, y + 1);
+      if (v < kTilePlayer || v > kTileBlack) {
+        if (error.empty())
+          error = "the cell at column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + " holds tile " +
+                  std::to_string(v) + ", which has no character";
+      }
+      if (v == kTileBlack) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  if (x1 < 0) {
+    text = "Title: " + title + "\n";
+    error = "the level holds only black cells";
+    return false;
+  }
+  // The smallest frame that centring puts exactly where the level stands.
+  auto frame = [](int lo, int hi, int& start, int& size) {
+    for (size = hi - lo + 1; size <= kSide; ++size) {
+      start = (kSide - size) / 2;
+      if (start <= lo && start + size - 1 >= hi) return;
+    }
+  };
+  int fx = 0, fw = 0, fy = 0, fh = 0;
+  frame(x0, x1, fx, fw);
+  frame(y0, y1, fy, fh);
+
+  std::string out;
+  for (int y = fy; y < fy + fh; ++y) {
+    std::string row;
+    for (int x = fx; x < fx + fw; ++x) {
+      switch (grid.At(x + 1, y + 1)) {
+        case kTilePlayer: row += '@'; break;
+        case kTileWall: row += '#'; break;
+        case kTileBox: row += '$'; break;
+        case kTileAim: row += '.'; break;
+        case kTileMoveWall: row += '&'; break;
+        default: row += ' '; break;  // floor, black, and tiles without a character
+      }
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    // Padding that keeps the frame: a "-" outside the walls becomes black again when read.
+    if (y == fy && fx + fw - 1 > x1) row.resize(static_cast<size_t>(fw - 1), ' '), row += '-';
+    if (row.empty()) row = "-";
+    out += row + "\n";
+  }
+  out += "Title: " + title + "\n";
+  text = out;
+  if (!error.empty()) return false;
+
+  LevelText back = ParseLevelText(text, title);
+  if (back.levels.size() != 1 || !back.levels[0].grid) {
+    error = back.problems.empty() ? "the text does not read back" : back.problems.front();
+    return false;
+  }
+  if (!(*back.levels[0].grid == grid)) {
+    error = "the text would not read back the same (black cells inside the walls, or floor the player cannot reach)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vellorin::levels
