@@ -62,6 +62,12 @@ struct FileActions {
   ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
 };
 
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() { posix_spawnattr_init(&attributes); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+};
+
 }  // namespace
 
 std::vector<std::string> ZenityArguments(const OpenDialogRequest& request) {
@@ -91,7 +97,13 @@ FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(Di
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  int rc = posix_spawnp(&pid_, kChooser, &file_actions.actions, nullptr, argv.data(), environ);
+  // A process group of its own, so that ending the chooser also ends any helper it started (which
+  // would otherwise keep the pipe open).
+  SpawnAttributes spawn_attributes;
+  posix_spawnattr_setflags(&spawn_attributes.attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&spawn_attributes.attributes, 0);
+
+  int rc = posix_spawnp(&pid_, kChooser, &file_actions.actions, &spawn_attributes.attributes, argv.data(), environ);
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
@@ -135,7 +147,7 @@ FileChooser::~FileChooser() {
   {
     std::lock_guard lock(mutex_);
     abandoned_ = true;
-    if (!reaped_) kill(pid_, SIGTERM);
+    if (!reaped_) kill(-pid_, SIGTERM);
   }
   if (waiter_.joinable()) waiter_.join();
 }

@@ -1,0 +1,170 @@
+// The chooser is replaced by small scripts named "zenity" on a PATH of the test's own, so the
+// process handling (arguments without a shell, the answer through the pipe, Cancel, a missing
+// program, a chooser still open at shutdown) is checked without a display.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/sdl/file_chooser.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+OpenDialogRequest GameRequest() {
+  return {"/home/p/levels", {{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"}, {"All Files (*.*)", "*.*"}}};
+}
+
+TEST(ZenityArgumentsTest, GameRequest) {
+  std::vector<std::string> expected = {
+      "zenity",
+      "--file-selection",
+      "--title=Open",
+      "--filename=/home/p/levels/",
+      "--file-filter=Vellorin Levels (*.vrl; *.vrc) | *.vrl *.vrc",
+      "--file-filter=All Files (*.*) | *",
+  };
+  EXPECT_EQ(ZenityArguments(GameRequest()), expected);
+}
+
+TEST(ZenityArgumentsTest, NoFolderNoFilters) {
+  std::vector<std::string> expected = {"zenity", "--file-selection", "--title=Open"};
+  EXPECT_EQ(ZenityArguments({}), expected);
+  // A folder given with its slash keeps one; a bar would end the filter's name early.
+  auto args = ZenityArguments({"/x/", {{"A|B", " *.a ; ;*.b "}}});
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[3], "--filename=/x/");
+  EXPECT_EQ(args[4], "--file-filter=A/B | *.a *.b");
+}
+
+// Collects the one answer a chooser gives.
+class Answer {
+ public:
+  std::function<void(DialogAnswer)> Receiver() {
+    return [this](DialogAnswer a) {
+      std::lock_guard lock(mutex_);
+      answer_ = std::move(a);
+      ++calls_;
+      cv_.notify_all();
+    };
+  }
+  // The answer, once it came within a generous time.
+  DialogAnswer Wait() {
+    std::unique_lock lock(mutex_);
+    EXPECT_TRUE(cv_.wait_for(lock, std::chrono::seconds(10), [this] { return calls_ > 0; }));
+    return answer_;
+  }
+  int Calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  DialogAnswer answer_;
+  int calls_ = 0;
+};
+
+class FileChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vellorin-chooser-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+    setenv("PATH", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  // Installs a fake chooser running `body` under /bin/sh.
+  void FakeChooser(const std::string& body) {
+    fs::path script = dir_ / "zenity";
+    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+    chmod(script.c_str(), 0755);
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  std::string saved_path_;
+};
+
+TEST_F(FileChooserTest, ChosenPathArrivesExactlyAndArgumentsAreNotSplit) {
+  // Each argument on a line of its own: a shell in between would have split the filters at blanks.
+  FakeChooser("for a in \"$@\"; do echo \"$a\"; done > \"" + (dir_ / "args").string() +
+              "\"\nprintf '/levels/my level \\303\\251.vrc\\n'");
+  Answer answer;
+  {
+    FileChooser chooser(GameRequest(), answer.Receiver());
+    EXPECT_EQ(answer.Wait(), DialogAnswer("/levels/my level \xC3\xA9.vrc"));
+  }
+  EXPECT_EQ(Read("args"),
+            "--file-selection\n--title=Open\n--filename=/home/p/levels/\n"
+            "--file-filter=Vellorin Levels (*.vrl; *.vrc) | *.vrl *.vrc\n--file-filter=All Files (*.*) | *\n");
+  EXPECT_EQ(answer.Calls(), 1);
+}
+
+TEST_F(FileChooserTest, CancelAndFailureGiveNoPath) {
+  struct Case {
+    const char* what;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"Cancel", "exit 1"},
+      {"no display", "echo 'cannot open display' >&2; exit 255"},
+      {"a path but a failure", "echo /x.vrl; exit 5"},
+      {"success without a path", "exit 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeChooser(c.body);
+    Answer answer;
+    FileChooser chooser({}, answer.Receiver());
+    EXPECT_EQ(answer.Wait(), std::nullopt);
+  }
+}
+
+TEST_F(FileChooserTest, MissingChooserRaisesAtOnce) {
+  Answer answer;
+  try {
+    FileChooser chooser(GameRequest(), answer.Receiver());
+    FAIL() << "a chooser started without a program";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "No file chooser is available: install zenity to load custom levels.");
+  }
+  EXPECT_EQ(answer.Calls(), 0);
+}
+
+TEST_F(FileChooserTest, ShutdownEndsAnOpenChooserWithoutAnswering) {
+  // The sleep is a second process holding the pipe: ending only the first would leave us waiting.
+  FakeChooser(": > \"" + (dir_ / "started").string() + "\"; /bin/sleep 60; echo /late.vrl");
+  Answer answer;
+  auto start = std::chrono::steady_clock::now();
+  {
+    FileChooser chooser({}, answer.Receiver());
+    while (!fs::exists(dir_ / "started") && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(fs::exists(dir_ / "started"));
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(answer.Calls(), 0);
+}
+
+}  // namespace
+}  // namespace plat
