@@ -21,13 +21,14 @@
 #include "platform/backend.h"
 #include "platform/errors.h"
 #include "platform/midi_file.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace plat {
 namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr int kBufferFrames = 1024;  // about 23 ms: the end notice is at most this early or late
-constexpr double kGain = 0.6;        // the General MIDI set is quiet at FluidSynth's default 0.2
+constexpr double kGain = 0.9;        // the General MIDI set is quiet at FluidSynth's default 0.2
 
 // The General MIDI soundfont, VELLORIN_SOUNDFONT first when it is set.
 std::string FindSoundFont() {
