@@ -1,0 +1,44 @@
+// vellorin-art: paints the game's pictures from the sources in assets/art.
+#include <cstdio>
+#include <string>
+
+#include "image_sets.h"
+#include "menu_picture.h"
+#include "preview.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  vellorin-art sets ASSETS_DIR STAGE_DIR   paint the image sets listed in ASSETS_DIR/sets.txt into\n"
+    "                                           STAGE_DIR/<set>/ (PNGs and a manifest for vellorin-dxg)\n"
+    "  vellorin-art menu OUT.png [VERSION]      paint the menu picture (640x480, 256 greys); VERSION is\n"
+    "                                           the mark under the title (default v1.0)\n"
+    "  vellorin-art preview DATA_DIR OUT.png    every item of the four .dxg files enlarged, and a sample\n"
+    "                                           room drawn the way the game draws the board\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  try {
+    if (command == "sets" && argc == 4) {
+      vellorin::art::WriteStage(vellorin::art::PaintImageSets(argv[2]), argv[3]);
+    } else if (command == "menu" && (argc == 3 || argc == 4)) {
+      vellorin::art::WriteMenuPicture(argv[2], argc == 4 ? argv[3] : "v1.0");
+    } else if (command == "preview" && argc == 4) {
+      vellorin::art::WritePreview(argv[2], argv[3]);
+    } else {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vellorin-art: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
