@@ -63,6 +63,13 @@ class TApplication {
 
   // True while one of the application's windows is the active one on the desktop.
   bool Active() const { return active_; }
+  // The form that last became the active one (it keeps the title while the application is inactive).
+  TForm* ActiveForm() const { return active_form_; }
+  // "none", the TraceName of the innermost modal form ("menu"), or "message" while a message box is
+  // the innermost one.
+  std::string TopModalName() const;
+  // Forms shown modally, outermost first.
+  const std::vector<TForm*>& ModalForms() const { return modal_forms_; }
 
   int ScreenWidth() { return backend_.ScreenWidth(); }
   int ScreenHeight() { return backend_.ScreenHeight(); }
@@ -86,13 +93,26 @@ class TApplication {
   bool& CursorAssigned() { return cursor_assigned_; }
 
  private:
+  friend class TForm;  // modal showing keeps the stack of modal forms and sets the cursor quietly
+
   void AdoptForm(std::unique_ptr<TForm> form);
   // One pass: dispatch one waiting event, or run the idle work and wait for the next event/deadline.
-  void LoopStep();
+  // `done` (may be empty) is checked after the idle work so a loop whose end came from idle work
+  // does not go to sleep.
+  void LoopStep(const std::function<bool()>& done);
   void Dispatch(const InputEvent& ev);
+  void FocusGained(WindowId window, TForm* form);
+  void FocusLost(WindowId window, TForm* form);
   void RunIdle();
-  std::optional<uint64_t> NextDeadline() const;
+  void RunPosted();
+  void RunScheduled();
+  void TickTimers();
+  void RepaintInvalidated();
+  std::optional<uint64_t> NextDeadline();
   TForm* FormOf(WindowId id) const;
+  bool TimerRegistered(const TDXTimer* timer) const;
+  // Sets the cursor without counting as an assignment by the game (modal showing uses it).
+  void ApplyCursor(int cursor);
 
   Backend& backend_;
   std::vector<std::unique_ptr<TForm>> owned_forms_;
@@ -104,6 +124,11 @@ class TApplication {
   int cursor_ = crDefault;
   bool cursor_assigned_ = false;
   int modal_depth_ = 0;
+  TForm* active_form_ = nullptr;
+  WindowId focused_window_ = 0;     // 0: none of our windows has the focus
+  bool deactivate_pending_ = false;  // focus left a window; inactive unless another one gains it
+  std::vector<TForm*> modal_forms_;
+  std::vector<TDXTimer*> ticking_;   // timers whose OnTimer is running (nested loops inside it)
 
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;

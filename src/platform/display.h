@@ -50,9 +50,12 @@ class TDXDraw : public TControl {
   // Creates the surfaces and raises the restore event; the form calls it once it is visible.
   void Initialize();
   // The surfaces are gone (a display-mode change); the next flip or repaint restores them.
-  void SurfacesLost() { lost_ = true; }
+  void SurfacesLost() override { lost_ = true; }
 
   void Paint(Surface& client) override;
+  void FormShown() override;
+  void BeforeRepaint() override;
+  bool Restoring() const { return restoring_; }
 
  private:
   void Restore();

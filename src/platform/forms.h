@@ -26,7 +26,8 @@ constexpr int mrCancel = 2;
 class TControl {
  public:
   TControl(TForm& owner, Rect bounds);
-  virtual ~TControl() = default;
+  // Leaves its form's list of controls (and its focus and mouse capture).
+  virtual ~TControl();
   TControl(const TControl&) = delete;
   TControl& operator=(const TControl&) = delete;
 
@@ -46,6 +47,11 @@ class TControl {
   virtual void MouseMove(int x, int y, TShiftState shift) { (void)x, (void)y, (void)shift; }
   virtual void MouseUp(int x, int y, int button, TShiftState shift) { (void)x, (void)y, (void)button, (void)shift; }
   virtual void FocusChanged(bool focused) { (void)focused; }
+  // Hooks from the form: its window has just been shown; a repaint is about to compose the picture
+  // (a display restores lost surfaces here); the display's surfaces were lost.
+  virtual void FormShown() {}
+  virtual void BeforeRepaint() {}
+  virtual void SurfacesLost() {}
 
  protected:
   // Asks the form to paint and present again.
@@ -97,6 +103,9 @@ class TForm {
 
   // Painting: composes the background colour and the visible controls and presents the result.
   void Repaint();
+  // Asks for a repaint at the loop's next idle moment (several requests make one repaint).
+  void Invalidate() { needs_repaint_ = true; }
+  bool NeedsRepaint() const { return needs_repaint_; }
   // The last composed picture.
   const Surface& Picture() const { return picture_; }
 
@@ -112,7 +121,8 @@ class TForm {
   void HandleMouse(const InputEvent& ev);
   void HandleFocus(bool gained);
   virtual void HandleExposed() { Repaint(); }
-  virtual void HandleSurfacesLost() {}
+  // Tells the controls (the display marks its surfaces lost; the next flip or repaint restores them).
+  virtual void HandleSurfacesLost();
 
   // Controls register themselves in creation order.
   void AddControl(TControl* control);
@@ -132,6 +142,7 @@ class TForm {
   std::vector<TControl*> controls_;
   TControl* active_control_ = nullptr;
   TControl* mouse_capture_ = nullptr;
+  bool needs_repaint_ = false;
   Surface picture_;
 };
 
