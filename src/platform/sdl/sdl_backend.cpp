@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/errors.h"
@@ -25,6 +26,11 @@ SdlBackend::SdlBackend() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A click that activates the menu window also counts as a click, as on the original desktop.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Only drivers that put a picture on a screen: without a session SDL would otherwise fall back to
+  // its invisible "offscreen" driver and the game would run unseen. SDL_VIDEODRIVER still overrides.
+  // Wayland is only tried inside a session (XDG_RUNTIME_DIR), where it cannot complain about it.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, std::getenv("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM",
+                          SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw EDisplayError(DisplayErrorText());
   wake_event_ = SDL_RegisterEvents(1);
   if (wake_event_ == static_cast<uint32_t>(-1)) {

@@ -20,8 +20,8 @@
 
 namespace plat {
 
-// The FluidSynth MIDI device (midi_fluidsynth.cpp). A weak fallback whose Open raises
-// EMCIDeviceError("no MIDI device") links in when that file is absent.
+// The FluidSynth MIDI device (midi_fluidsynth.cpp). There is deliberately no weak fallback: in a
+// static library the linker takes whichever definition it meets first, and it met the fallback.
 std::unique_ptr<MidiDevice> MakeFluidSynthMidiDevice();
 
 class SdlBackend : public Backend {

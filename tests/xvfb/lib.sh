@@ -1,0 +1,139 @@
+# Helpers for tests that drive real windows under Xvfb. Source this file from a bash script; it
+# installs an EXIT trap that stops every process started here and removes the scratch folder.
+#
+#   xvfb_start                      start Xvfb on a free display, export DISPLAY
+#   xvfb_run_bg NAME CMD...         start CMD in the background; its output goes to $XVFB_TMP/NAME.out
+#   xvfb_find_window PID [NAME]     print the id of the visible window of PID (optionally by name)
+#   xvfb_focus WID                  give WID the keyboard focus (no window manager needed)
+#   xvfb_keys WID KEY...            focus WID, then type the keys (xdotool names: Left, Escape, shift+Tab)
+#   xvfb_type KEY...                type the keys into whichever window has the focus
+#   xvfb_wait_line FILE REGEX [S] [FROM]
+#                                   wait until a line of FILE (from line FROM on) matches REGEX
+#                                   (S seconds, default 10)
+#   xvfb_shot_window WID OUT.png    screenshot of the root cropped to the window's geometry
+#   xvfb_same_png A.png B.png       succeed when both pictures are equal pixel for pixel
+#   xvfb_fail MESSAGE               print the message and exit non-zero
+set -euo pipefail
+
+XVFB_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-xvfb.XXXXXX")
+_xvfb_pids=()
+
+_xvfb_cleanup() {
+  local pid
+  for ((i = ${#_xvfb_pids[@]} - 1; i >= 0; i--)); do
+    pid=${_xvfb_pids[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${_xvfb_pids[@]}"; do
+    # Give each a moment to end on TERM, then make sure.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  if [[ "${XVFB_KEEP:-0}" == 1 ]]; then
+    echo "scratch files kept in $XVFB_TMP" >&2
+  else
+    rm -rf "$XVFB_TMP"
+  fi
+}
+trap _xvfb_cleanup EXIT
+trap 'exit 130' INT TERM
+
+xvfb_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A display number whose socket and lock are both free; Xvfb itself still refuses a taken one, so
+# the start is retried on the next number.
+xvfb_start() {
+  local n=$((100 + RANDOM % 400)) tries
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$XVFB_TMP/xvfb-$n.log" 2>&1 &
+    local pid=$!
+    _xvfb_pids+=("$pid")
+    local waited
+    for waited in $(seq 1 100); do
+      if [[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$pid" 2>/dev/null || true
+    n=$((n + 1))
+  done
+  xvfb_fail "could not start Xvfb (see $XVFB_TMP/xvfb-*.log)"
+}
+
+xvfb_run_bg() {
+  local name=$1
+  shift
+  "$@" >"$XVFB_TMP/$name.out" 2>"$XVFB_TMP/$name.err" &
+  _xvfb_pids+=("$!")
+  XVFB_LAST_PID=$!
+}
+
+xvfb_find_window() {
+  local pid=$1 name=${2:-} wid
+  local args=(search --onlyvisible --pid "$pid")
+  [[ -n "$name" ]] && args+=(--name "^$name\$")
+  for _ in $(seq 1 200); do
+    wid=$(xdotool "${args[@]}" 2>/dev/null | head -n 1 || true)
+    if [[ -n "$wid" ]]; then
+      echo "$wid"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || xvfb_fail "process $pid ended before showing a window"
+    sleep 0.05
+  done
+  xvfb_fail "no visible window of process $pid${name:+ named $name}"
+}
+
+xvfb_focus() {
+  xdotool windowfocus --sync "$1"
+}
+
+xvfb_keys() {
+  local wid=$1
+  shift
+  xvfb_focus "$wid"
+  xdotool key --delay 30 "$@"
+}
+
+xvfb_type() {
+  xdotool key --delay 30 "$@"
+}
+
+xvfb_wait_line() {
+  local file=$1 regex=$2 seconds=${3:-10} from=${4:-1}
+  local end=$((SECONDS + seconds))
+  while ((SECONDS <= end)); do
+    tail -n +"$from" "$file" 2>/dev/null | grep -Eq -- "$regex" && return 0
+    sleep 0.05
+  done
+  echo "--- $file:" >&2
+  cat "$file" >&2 || true
+  xvfb_fail "no line matching '$regex' within ${seconds}s"
+}
+
+xvfb_shot_window() {
+  local wid=$1 out=$2
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  import -window root "$XVFB_TMP/root.png"
+  # A window partly off the screen keeps only its visible part.
+  convert "$XVFB_TMP/root.png" -crop "$(printf '%dx%d%+d%+d' "$WIDTH" "$HEIGHT" "$X" "$Y")" +repage "$out"
+}
+
+xvfb_same_png() {
+  local diff
+  # compare prints the count of differing pixels on stderr and fails when there are any.
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  if [[ "$diff" != 0 ]]; then
+    echo "pictures differ: $1 $2 ($diff pixels)" >&2
+    return 1
+  fi
+}
