@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Plays one menu script with vellorin-headless in a fresh game folder and compares what it printed.
+# Usage: run_script.sh HEADLESS BUILD_GAME_DIR PNG_SAME SCRIPT.txt
+#
+# The script may name $GAME (the test game folder, see game_folder.sh), $OTHER (a folder elsewhere
+# with Level12.vrl and custom.vrc) and $OUT (a scratch folder for shots). The printed trace, without
+# the `flip` lines and with only row 3 of the board from `state`, must equal SCRIPT.expected; each picture
+# $OUT/NAME.png must equal golden/NAME.png beside the scripts, pixel for pixel.
+# With VELLORIN_UPDATE_GOLDEN=1 the trace and the pictures are written there instead.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/game_folder.sh"
+headless=$1 build_game=$2 png_same=$3 script=$4
+expected=${script%.txt}.expected
+golden=$(dirname "$script")/golden
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-menu.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+menu_make_game "$tmp/game" "$build_game/data"
+menu_make_other "$tmp/other"
+mkdir "$tmp/out"
+sed -e "s|\$GAME|$tmp/game|g" -e "s|\$OTHER|$tmp/other|g" -e "s|\$OUT|$tmp/out|g" "$script" >"$tmp/script.txt"
+
+status=0
+timeout 60 "$headless" --dir "$tmp/game" "$tmp/script.txt" >"$tmp/raw.txt" 2>"$tmp/err.txt" || status=$?
+if ((status != 0)); then
+  cat "$tmp/raw.txt" "$tmp/err.txt" >&2
+  echo "FAIL: vellorin-headless ended with status $status" >&2
+  exit 1
+fi
+
+# Flips depend on drawing details the menu does not own. Of the layers only the board's row 3, where
+# the test levels have their player, box and aim, is kept.
+awk '
+  /^Board:$/ { board = 1; row = 0; next }
+  /^Ground:$/ { ground = 1; row = 0; next }
+  board { if (++row == 3) print "Board row 3: " $0; if (row == 20) board = 0; next }
+  ground { if (++row == 20) ground = 0; next }
+  /^flip$/ { next }
+  { print }
+' "$tmp/raw.txt" |
+  sed -e "s|$tmp/game|\$GAME|g" -e "s|$tmp/other|\$OTHER|g" -e "s|$tmp/out|\$OUT|g" >"$tmp/trace.txt" || true
+
+if [[ "${VELLORIN_UPDATE_GOLDEN:-0}" == 1 ]]; then
+  cp "$tmp/trace.txt" "$expected"
+  for shot in "$tmp"/out/*.png; do
+    [[ -e "$shot" ]] || continue
+    mkdir -p "$golden"
+    cp "$shot" "$golden/"
+  done
+  echo "written: $expected"
+  exit 0
+fi
+
+diff -u "$expected" "$tmp/trace.txt" >&2 || { echo "FAIL: the trace differs from $expected" >&2; exit 1; }
+for shot in "$tmp"/out/*.png; do
+  [[ -e "$shot" ]] || continue
+  name=$(basename "$shot")
+  [[ -f "$golden/$name" ]] || { echo "FAIL: no golden picture $golden/$name" >&2; exit 1; }
+  "$png_same" "$golden/$name" "$shot" || { echo "FAIL: $name differs from its golden picture" >&2; exit 1; }
+done
