@@ -281,7 +281,11 @@ class ScoreReader {
   std::string Bars(uint64_t ticks) const {
     uint64_t beat = static_cast<uint64_t>(kTicksPerWhole / piece_.beatUnit);
     std::string s = std::to_string(ticks / BarTicks()) + " bars";
-    if (uint64_t rest = ticks % BarTicks()) s += " and " + std::to_string(static_cast<double>(rest) / beat) + " beats";
+    if (uint64_t rest = ticks % BarTicks()) {
+      std::ostringstream beats;
+      beats << static_cast<double>(rest) / static_cast<double>(beat);
+      s += " and " + beats.str() + " beats";
+    }
     return s;
   }
 
