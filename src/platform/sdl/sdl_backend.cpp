@@ -33,15 +33,23 @@ SdlBackend::SdlBackend() {
                           SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw EDisplayError(DisplayErrorText());
   wake_event_ = SDL_RegisterEvents(1);
-  if (wake_event_ == static_cast<uint32_t>(-1)) {
+  // SDL sleeps in the window system's wait only while some window exists, and polls every
+  // millisecond otherwise; this hidden window keeps the wait a real one before the first form
+  // and after the last.
+  if (wake_event_ != static_cast<uint32_t>(-1)) {
+    wait_window_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS));
+  }
+  if (!wait_window_) {
+    std::string error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    throw EDisplayError(std::string("Cannot set up the event queue: ") + SDL_GetError());
+    throw EDisplayError("Cannot set up the event queue: " + error);
   }
 }
 
 SdlBackend::~SdlBackend() {
   choosers_.clear();  // before SDL goes: a chooser's answer may still be on its way
   windows_.clear();
+  wait_window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 

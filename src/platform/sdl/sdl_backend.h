@@ -74,6 +74,7 @@ class SdlBackend : public Backend {
   void ResetRenderers(bool device_lost);
 
   uint32_t wake_event_ = 0;
+  SdlWindowPtr wait_window_;
   std::atomic<bool> wake_pending_ = false;
   std::map<WindowId, Window> windows_;
   std::deque<InputEvent> pending_;
