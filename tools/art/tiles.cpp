@@ -104,10 +104,10 @@ Surface PaintWall(const Palette& pal, const std::string& variant) {
       for (int x = 0; x < kTile; ++x) {
         // Moss gathers low: in the joints and along the foot of the wall.
         double patch = ValueNoise(x, y, 6, kTile, 26) + 0.25 * static_cast<double>(y) / kTile;
-        double speck = Hash(x, y, 27);
-        if (patch > 0.78 && speck > 0.25)
-          s.SetPixel(x, y, speck > 0.8 ? moss_light : moss);
-        else if (patch > 0.68 && speck > 0.7)
+        double fleck = Hash(x, y, 27);
+        if (patch > 0.78 && fleck > 0.25)
+          s.SetPixel(x, y, fleck > 0.8 ? moss_light : moss);
+        else if (patch > 0.68 && fleck > 0.7)
           s.SetPixel(x, y, moss);
       }
   } else if (!variant.empty()) {
