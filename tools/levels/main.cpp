@@ -41,9 +41,9 @@ starts a new row; blank lines separate levels; Title:/Author: lines; ; comments.
 int main(int argc, char** argv) {
   using namespace vellorin::levels;
   try {
-    const Arguments args =
-        ParseArguments(argc, argv, {"-o", "--first", "--name", "--states", "--seconds", "--weight", "--data",
-                                    "--seed", "--tries", "--pulls", "--keep"});
+    const Arguments args = ParseArguments(argc, argv,
+                                          {"-o", "--first", "--name", "--states", "--seconds", "--weight",
+                                           "--data", "--seed", "--tries", "--pulls", "--keep"});
     if (args.command.empty() || args.command == "help" || args.Has("--help") || args.Has("-h")) {
       std::cout << kHelp;
       return args.command.empty() && !args.Has("--help") && !args.Has("-h") ? 2 : 0;

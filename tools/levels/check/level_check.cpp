@@ -11,7 +11,8 @@
 namespace vellorin::levels {
 namespace fs = std::filesystem;
 
-std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits, SolveResult* solution) {
+std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits,
+                                    SolveResult* solution) {
   std::vector<std::string> problems;
   int players = 0, boxes = 0, aims = 0;
   for (int32_t v : grid.cells) {
@@ -19,9 +20,11 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
     boxes += v == kTileBox;
     aims += v == kTileAim;
   }
-  if (players != 1) problems.push_back("the level has " + std::to_string(players) + " players; it needs exactly one");
+  if (players != 1)
+    problems.push_back("the level has " + std::to_string(players) + " players; it needs exactly one");
   if (boxes < aims)
-    problems.push_back("the level has " + std::to_string(boxes) + " boxes for " + std::to_string(aims) + " aims");
+    problems.push_back("the level has " + std::to_string(boxes) + " boxes for " + std::to_string(aims) +
+                       " aims");
 
   PuzzleMap map;
   std::string error;
@@ -49,7 +52,8 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
     if (edge) problems.push_back("the player can reach the board's edge: the walls do not close the level");
   }
   if (players == 1 && boxes >= aims) {
-    SolveResult r = SolveStaged(map, limits);
+    // A weight above 1 asks for any solution, fast; otherwise the fewest pushes are tried first.
+    SolveResult r = limits.weight > 1 ? Solve(map, limits) : SolveStaged(map, limits, 200'000);
     if (r.status == SolveStatus::kNoSolution) problems.push_back("the level cannot be solved: " + r.reason);
     if (r.status == SolveStatus::kLimitReached)
       problems.push_back("no solution was found within the solver's limits (" + r.reason + ")");

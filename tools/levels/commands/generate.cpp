@@ -31,7 +31,9 @@ int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err) {
   int status = parsed.problems.empty() ? 0 : 1;
   for (const TextLevel& layout : parsed.levels) {
     if (!layout.grid) continue;
-    const std::vector<Candidate> found = GenerateFromLayout(*layout.grid, options, keep);
+    const std::vector<Candidate> found =
+        args.Has("--random") ? GenerateFromLayout(*layout.grid, options, keep)
+                             : FarthestFromLayout(*layout.grid, args.Int("--states", 2'000'000), keep);
     if (found.empty()) {
       err << args.operands[0] << ": level " << layout.index << ": no candidate came out\n";
       status = 1;

@@ -59,8 +59,9 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
   int written = 0;
   for (size_t i = 0; i < levels.size(); ++i) {
     if (!levels[i].grid) continue;
-    const std::string name =
-        args.Has("--name") ? args.Get("--name") : "Level" + std::to_string(first + static_cast<long long>(i)) + ".vrl";
+    const std::string name = args.Has("--name")
+                                 ? args.Get("--name")
+                                 : "Level" + std::to_string(first + static_cast<long long>(i)) + ".vrl";
     try {
       WriteLevelFile(*levels[i].grid, (fs::path(dir) / name).string());
       ++written;

@@ -26,8 +26,8 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols) {
       int j1 = 0;
       for (int j = 1; j <= cols; ++j) {
         if (used[static_cast<size_t>(j)]) continue;
-        const int64_t cur = cost[static_cast<size_t>((i0 - 1) * cols + (j - 1))] - u[static_cast<size_t>(i0)] -
-                            v[static_cast<size_t>(j)];
+        const int64_t cur = cost[static_cast<size_t>((i0 - 1) * cols + (j - 1))] -
+                            u[static_cast<size_t>(i0)] - v[static_cast<size_t>(j)];
         if (cur < minv[static_cast<size_t>(j)]) {
           minv[static_cast<size_t>(j)] = cur;
           way[static_cast<size_t>(j)] = j0;

@@ -29,7 +29,9 @@ Kind KindOf(int32_t index, const plat::IImageNames& names) {
   return Kind::kBlack;
 }
 
-bool Enterable(Kind k) { return k == Kind::kFloor || k == Kind::kAim; }
+bool Enterable(Kind k) {
+  return k == Kind::kFloor || k == Kind::kAim;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ const plat::IImageNames& StandardTileNames() {
   return names;
 }
 
-bool BuildPuzzleMap(const LevelGrid& grid, const plat::IImageNames& names, PuzzleMap& map, std::string& error) {
+bool BuildPuzzleMap(const LevelGrid& grid, const plat::IImageNames& names, PuzzleMap& map,
+                    std::string& error) {
   map = PuzzleMap{};
   for (int y = 1; y <= kSide; ++y) {
     for (int x = 1; x <= kSide; ++x) {
@@ -53,8 +56,8 @@ bool BuildPuzzleMap(const LevelGrid& grid, const plat::IImageNames& names, Puzzl
         map.player = cell;
       } else if (kind == Kind::kBox || kind == Kind::kMoveWall) {
         if (ground == v) {
-          error = "tile " + std::to_string(v) + " at column " + std::to_string(x) + ", row " + std::to_string(y) +
-                  " is pushable but stays behind as ground";
+          error = "tile " + std::to_string(v) + " at column " + std::to_string(x) + ", row " +
+                  std::to_string(y) + " is pushable but stays behind as ground";
           return false;
         }
         // Only the raw value 2 counts for completion; any other pushable tile never counts.

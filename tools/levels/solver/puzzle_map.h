@@ -23,9 +23,15 @@ constexpr std::array<int, 4> kDirOffset = {-1, +1, -kMapSide, +kMapSide};
 constexpr std::array<char, 4> kStepLetter = {'l', 'r', 'u', 'd'};
 constexpr std::array<char, 4> kPushLetter = {'L', 'R', 'U', 'D'};
 
-inline int MapIndex(int x, int y) { return y * kMapSide + x; }  // x, y from 1 to 20
-inline int MapX(int cell) { return cell % kMapSide; }
-inline int MapY(int cell) { return cell / kMapSide; }
+inline int MapIndex(int x, int y) {
+  return y * kMapSide + x;
+}  // x, y from 1 to 20
+inline int MapX(int cell) {
+  return cell % kMapSide;
+}
+inline int MapY(int cell) {
+  return cell / kMapSide;
+}
 
 struct PuzzleMap {
   // open: the Ground kind is Floor or Aim, so the player may stand there and a pushed piece may
@@ -45,6 +51,7 @@ const plat::IImageNames& StandardTileNames();
 // Builds the solver's map from raw cells, classifying tile indices by `names` as the game does.
 // Returns false with a reason for boards the solver cannot model (a pushable tile whose own index
 // stays behind as Ground: a box image at an index other than 2 or 4).
-bool BuildPuzzleMap(const LevelGrid& grid, const plat::IImageNames& names, PuzzleMap& map, std::string& error);
+bool BuildPuzzleMap(const LevelGrid& grid, const plat::IImageNames& names, PuzzleMap& map,
+                    std::string& error);
 
 }  // namespace vellorin::levels

@@ -31,4 +31,10 @@ struct Candidate {
 // candidates, the most pushes first.
 std::vector<Candidate> GenerateFromLayout(const LevelGrid& layout, const GenerateOptions& options, int keep);
 
+// The exhaustive form: a breadth-first search of pulls from every solved position (moving walls
+// where the layout has them) up to `max_states` positions. The last positions reached are the ones
+// farthest from solved; up to `keep` of them that can stand in a level file are returned, farthest
+// first (pushes: the pulls that reached them, which a solution can only match or beat).
+std::vector<Candidate> FarthestFromLayout(const LevelGrid& layout, int64_t max_states, int keep);
+
 }  // namespace vellorin::levels

@@ -50,7 +50,9 @@ class Search {
  private:
   using Clock = std::chrono::steady_clock;
 
-  const uint16_t* State(int32_t id) const { return &arena_[static_cast<size_t>(id) * static_cast<size_t>(stride_)]; }
+  const uint16_t* State(int32_t id) const {
+    return &arena_[static_cast<size_t>(id) * static_cast<size_t>(stride_)];
+  }
   int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
   int Heuristic(const uint16_t* state);
   bool Frozen(int cell);
@@ -149,8 +151,8 @@ bool Search::BlockedOn(int cell, int off) {
 // After a push onto `dest`: a box frozen off an aim (when every box is needed) or a moving wall
 // frozen on an aim makes the level unsolvable. The pushed piece and its neighbours are examined.
 bool Search::Deadlocked(int dest) {
-  static constexpr int kAround[] = {0, -1, 1, -kMapSide, kMapSide, -kMapSide - 1, -kMapSide + 1, kMapSide - 1,
-                                    kMapSide + 1};
+  static constexpr int kAround[] = {
+      0, -1, 1, -kMapSide, kMapSide, -kMapSide - 1, -kMapSide + 1, kMapSide - 1, kMapSide + 1};
   for (int off : kAround) {
     const int x = dest + off;
     const uint8_t piece = occ_[static_cast<size_t>(x)];
@@ -214,7 +216,8 @@ std::string Search::Path(int from, int to) {
     const int c = queue_[head];
     for (int d = 0; d < 4; ++d) {
       const int n = c + kDirOffset[static_cast<size_t>(d)];
-      if (via[static_cast<size_t>(n)] >= 0 || !map_.open[static_cast<size_t>(n)] || occ_[static_cast<size_t>(n)])
+      if (via[static_cast<size_t>(n)] >= 0 || !map_.open[static_cast<size_t>(n)] ||
+          occ_[static_cast<size_t>(n)])
         continue;
       via[static_cast<size_t>(n)] = static_cast<int8_t>(d);
       queue_.push_back(n);
@@ -232,7 +235,8 @@ std::string Search::Path(int from, int to) {
 
 std::string Search::Replay(int32_t goal) {
   std::vector<int32_t> chain;
-  for (int32_t id = goal; nodes_[static_cast<size_t>(id)].parent >= 0; id = nodes_[static_cast<size_t>(id)].parent)
+  for (int32_t id = goal; nodes_[static_cast<size_t>(id)].parent >= 0;
+       id = nodes_[static_cast<size_t>(id)].parent)
     chain.push_back(id);
   std::reverse(chain.begin(), chain.end());
   occ_.fill(kEmpty);
@@ -283,6 +287,11 @@ SolveResult Search::Run() {
   const int h0 = Heuristic(root.data());
   if (h0 < 0) {
     r.reason = "a box can never reach an aim from where it stands";
+    for (MapCell b : map_.boxes) {
+      if (dist_.Dead(b))
+        r.reason = "the box at column " + std::to_string(MapX(b)) + ", row " + std::to_string(MapY(b)) +
+                   " can never reach an aim";
+    }
     return done(r);
   }
   r.lower_bound = h0;
@@ -321,7 +330,8 @@ SolveResult Search::Run() {
     std::copy(State(top.id), State(top.id) + stride_, child.begin());
     const std::vector<uint16_t> parent_state = child;
     occ_.fill(kEmpty);
-    for (int i = 1; i <= pieces; ++i) occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
+    for (int i = 1; i <= pieces; ++i)
+      occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
     Reach(parent_state[0], parent_seen_, parent_stamp);
 
@@ -331,8 +341,8 @@ SolveResult Search::Run() {
       for (int d = 0; d < 4; ++d) {
         const int off = kDirOffset[static_cast<size_t>(d)];
         const int dest = c + off;
-        if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp || !map_.open[static_cast<size_t>(dest)] ||
-            occ_[static_cast<size_t>(dest)] != kEmpty)
+        if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp ||
+            !map_.open[static_cast<size_t>(dest)] || occ_[static_cast<size_t>(dest)] != kEmpty)
           continue;
         occ_[static_cast<size_t>(c)] = kEmpty;
         occ_[static_cast<size_t>(dest)] = type;
@@ -354,7 +364,8 @@ SolveResult Search::Run() {
           const int h = Heuristic(child.data());
           if (h >= 0) {
             const auto g2 = static_cast<uint16_t>(g + 1);
-            const Node node{top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), static_cast<uint8_t>(d), 0};
+            const Node node{
+                top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), static_cast<uint8_t>(d), 0};
             size_t s = 0;
             int32_t id = Find(child.data(), s);
             if (id < 0) {
@@ -384,7 +395,9 @@ SolveResult Search::Run() {
 
 }  // namespace
 
-SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) { return Search(map, options).Run(); }
+SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
+  return Search(map, options).Run();
+}
 
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
   SolverOptions first = options;

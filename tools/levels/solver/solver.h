@@ -29,20 +29,21 @@ enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
 
 struct SolveResult {
   SolveStatus status = SolveStatus::kNoSolution;
-  std::string moves;    // lurd for steps, LURD for pushes
+  std::string moves;  // lurd for steps, LURD for pushes
   int pushes = 0;
-  int lower_bound = 0;  // pushes the start position needs at least
-  bool optimal = false; // solved by plain A*: no solution has fewer pushes
+  int lower_bound = 0;   // pushes the start position needs at least
+  bool optimal = false;  // solved by plain A*: no solution has fewer pushes
   int64_t expanded = 0;
   int64_t stored = 0;
   double seconds = 0;
-  std::string reason;   // why there is no solution, or which limit stopped the search
+  std::string reason;  // why there is no solution, or which limit stopped the search
 };
 
 SolveResult Solve(const PuzzleMap& map, const SolverOptions& options = {});
 
 // Plain A* first, within `optimal_states` stored states; when that runs out, weighted searches with
 // rising weights within the options' limits. The campaign's levels are solved this way.
-SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {}, int64_t optimal_states = 1'500'000);
+SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
+                        int64_t optimal_states = 1'500'000);
 
 }  // namespace vellorin::levels

@@ -15,7 +15,8 @@ struct TextCell {
 using TextRow = std::vector<TextCell>;
 
 bool IsBoardChar(char c) {
-  return std::string_view("# -_$.@&*+|").find(c) != std::string_view::npos || std::isdigit(static_cast<unsigned char>(c));
+  return std::string_view("# -_$.@&*+|").find(c) != std::string_view::npos ||
+         std::isdigit(static_cast<unsigned char>(c));
 }
 
 std::string Trim(const std::string& s) {
@@ -53,7 +54,8 @@ class Builder {
         count = std::min(count * 10 + (c - '0'), 1000);
         continue;
       }
-      if (c == '\t' || !IsBoardChar(c)) return Fail(line_no, column, std::string("'") + c + "' is not a level character");
+      if (c == '\t' || !IsBoardChar(c))
+        return Fail(line_no, column, std::string("'") + c + "' is not a level character");
       if (c == '|') {
         if (count > 0) return Fail(line_no, count_column, "a count must stand before a level character");
         rows_.emplace_back();
@@ -101,14 +103,16 @@ bool Builder::Finish() {
   }
   if (height > kSide) {
     const TextCell& c = rows_[kSide].empty() ? TextCell{' ', level_.line + kSide, 1} : rows_[kSide][0];
-    return Fail(c.line, c.column,
-                "the level is " + std::to_string(height) + " rows tall; a level file holds " + std::to_string(kSide));
+    return Fail(
+        c.line, c.column,
+        "the level is " + std::to_string(height) + " rows tall; a level file holds " + std::to_string(kSide));
   }
   for (const TextRow& row : rows_) {
     if (static_cast<int>(row.size()) > kSide) {
       const TextCell& c = row[kSide];
       return Fail(c.line, c.column,
-                  "the level is " + std::to_string(width) + " cells wide; a level file holds " + std::to_string(kSide));
+                  "the level is " + std::to_string(width) + " cells wide; a level file holds " +
+                      std::to_string(kSide));
     }
   }
 
@@ -140,7 +144,8 @@ bool Builder::Finish() {
   for (size_t head = 0; head < queue.size(); ++head) {
     const auto [x, y] = queue[head];
     if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
-      return Fail(player->line, player->column, "the walls do not close the level: the player can reach the board's edge");
+      return Fail(player->line, player->column,
+                  "the walls do not close the level: the player can reach the board's edge");
     const int dx[] = {-1, 1, 0, 0}, dy[] = {0, 0, -1, 1};
     for (int d = 0; d < 4; ++d) {
       const int nx = x + dx[d], ny = y + dy[d];
@@ -159,13 +164,28 @@ bool Builder::Finish() {
       const bool in = reached[static_cast<size_t>(y)][static_cast<size_t>(x)];
       int32_t v = kTileBlack;
       switch (ch) {
-        case '#': v = kTileWall; break;
-        case ' ': case '-': case '_': v = in ? kTileFloor : kTileBlack; break;
-        case '$': v = kTileBox; break;
-        case '.': v = kTileAim; break;
-        case '&': v = kTileMoveWall; break;
-        case '@': v = kTilePlayer; break;
-        default: break;
+        case '#':
+          v = kTileWall;
+          break;
+        case ' ':
+        case '-':
+        case '_':
+          v = in ? kTileFloor : kTileBlack;
+          break;
+        case '$':
+          v = kTileBox;
+          break;
+        case '.':
+          v = kTileAim;
+          break;
+        case '&':
+          v = kTileMoveWall;
+          break;
+        case '@':
+          v = kTilePlayer;
+          break;
+        default:
+          break;
       }
       if (!in && (ch == '$' || ch == '.' || ch == '&')) {
         const TextCell* o = origin[static_cast<size_t>(y)][static_cast<size_t>(x)];
@@ -258,8 +278,8 @@ bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& t
       const int32_t v = grid.At(x + 1, y + 1);
       if (v < kTilePlayer || v > kTileBlack) {
         if (error.empty())
-          error = "the cell at column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) + " holds tile " +
-                  std::to_string(v) + ", which has no character";
+          error = "the cell at column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) +
+                  " holds tile " + std::to_string(v) + ", which has no character";
       }
       if (v == kTileBlack) continue;
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
@@ -286,12 +306,24 @@ bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& t
     std::string row;
     for (int x = fx; x < fx + fw; ++x) {
       switch (grid.At(x + 1, y + 1)) {
-        case kTilePlayer: row += '@'; break;
-        case kTileWall: row += '#'; break;
-        case kTileBox: row += '$'; break;
-        case kTileAim: row += '.'; break;
-        case kTileMoveWall: row += '&'; break;
-        default: row += ' '; break;  // floor, black, and tiles without a character
+        case kTilePlayer:
+          row += '@';
+          break;
+        case kTileWall:
+          row += '#';
+          break;
+        case kTileBox:
+          row += '$';
+          break;
+        case kTileAim:
+          row += '.';
+          break;
+        case kTileMoveWall:
+          row += '&';
+          break;
+        default:
+          row += ' ';
+          break;  // floor, black, and tiles without a character
       }
     }
     while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -310,7 +342,9 @@ bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& t
     return false;
   }
   if (!(*back.levels[0].grid == grid)) {
-    error = "the text would not read back the same (black cells inside the walls, or floor the player cannot reach)";
+    error =
+        "the text would not read back the same (black cells inside the walls, or floor the player cannot "
+        "reach)";
     return false;
   }
   return true;

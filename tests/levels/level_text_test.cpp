@@ -1,0 +1,182 @@
+// Level text: reading into level files, the refusals, and writing back byte for byte.
+#include <gtest/gtest.h>
+
+#include "solver/level_grid.h"
+#include "text/level_text.h"
+
+namespace vellorin::levels {
+namespace {
+
+// The single level of `text`, which must have been accepted.
+LevelGrid Only(const std::string& text) {
+  LevelText t = ParseLevelText(text, "t.txt");
+  EXPECT_TRUE(t.problems.empty()) << (t.problems.empty() ? "" : t.problems[0]);
+  EXPECT_EQ(t.levels.size(), 1u);
+  if (t.levels.empty() || !t.levels[0].grid) return {};
+  return *t.levels[0].grid;
+}
+
+TEST(LevelText, CentresTheLevelAndBlacksOutTheOutside) {
+  // 7 wide, 4 tall: columns 7..13, rows 9..12 (offsets 6 and 8).
+  const LevelGrid g = Only(
+      "#######\n"
+      "#@$ .&#\n"
+      "#     #\n"
+      "#######\n");
+  EXPECT_EQ(g.At(7, 9), kTileWall);
+  EXPECT_EQ(g.At(8, 10), kTilePlayer);
+  EXPECT_EQ(g.At(9, 10), kTileBox);
+  EXPECT_EQ(g.At(10, 10), kTileFloor);
+  EXPECT_EQ(g.At(11, 10), kTileAim);
+  EXPECT_EQ(g.At(12, 10), kTileMoveWall);
+  EXPECT_EQ(g.At(6, 10), kTileBlack);
+  EXPECT_EQ(g.At(1, 1), kTileBlack);
+  EXPECT_EQ(g.At(13, 12), kTileWall);
+}
+
+TEST(LevelText, FloorTheFillDoesNotReachBecomesBlack) {
+  // The pocket on the right is closed off by walls; its floor is outside the level.
+  const LevelGrid g = Only(
+      "#########\n"
+      "#@ $.# -#\n"
+      "#########\n");
+  EXPECT_EQ(g.At(11, 10), kTileWall);
+  EXPECT_EQ(g.At(12, 10), kTileBlack);
+  EXPECT_EQ(g.At(13, 10), kTileBlack);
+}
+
+TEST(LevelText, RunLengthsAndRowSeparatorsReadLikeThePlainDrawing) {
+  const std::string plain =
+      "  #####\n"
+      "###   #\n"
+      "#.@$  #\n"
+      "### $.#\n"
+      "#.##$ #\n"
+      "# # . ##\n"
+      "#$  $$.#\n"
+      "#   .  #\n"
+      "########\n";
+  const std::string packed = "2-5#|3#3-#|#.@$2-#|3#-$.#|#.2#$-#|#-#-.-2#|#$2-2$.#|#3-.2-#|8#\n";
+  EXPECT_EQ(Only(packed), Only(plain));
+  // Underscores and dashes are floor just like blanks.
+  EXPECT_EQ(Only("#####\n#@$.#\n#___#\n#####\n"), Only("#####\n#@$.#\n#   #\n#####\n"));
+}
+
+TEST(LevelText, TitlesCommentsAndSeveralLevels) {
+  LevelText t = ParseLevelText(
+      "; a comment\n"
+      "Title: Before\n"
+      "Author: Someone\n"
+      "#####\n#@$.#\n#####\n"
+      "\n\n"
+      "#####\n#.$@#\n#####\n"
+      "Title: After\n"
+      "\n"
+      "Title: Own block\n"
+      "\n"
+      "#####\n#@$.#\n#####\n",
+      "t.txt");
+  ASSERT_TRUE(t.problems.empty()) << t.problems[0];
+  ASSERT_EQ(t.levels.size(), 3u);
+  EXPECT_EQ(t.levels[0].title, "Before");
+  EXPECT_EQ(t.levels[0].author, "Someone");
+  EXPECT_EQ(t.levels[1].title, "After");
+  EXPECT_EQ(t.levels[2].title, "Own block");
+  EXPECT_EQ(t.levels[2].index, 3);
+  EXPECT_EQ(t.levels[2].line, 16);
+}
+
+struct Refusal {
+  const char* text;
+  const char* problem;
+};
+
+class LevelTextRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(LevelTextRefusal, NamesLevelLineAndColumnAndWritesNothing) {
+  // The refused level is the second of the text; the first is still read.
+  const std::string text = std::string("#####\n#@$.#\n#####\n\nTitle: Bad\n") + GetParam().text;
+  LevelText t = ParseLevelText(text, "file.txt");
+  ASSERT_EQ(t.levels.size(), 2u);
+  EXPECT_TRUE(t.levels[0].grid.has_value());
+  EXPECT_FALSE(t.levels[1].grid.has_value());
+  ASSERT_EQ(t.problems.size(), 1u);
+  EXPECT_EQ(t.problems[0], GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelTextRefusal,
+    testing::Values(
+        Refusal{"#####\n#@$ #\n# * #\n#####\n",
+                "file.txt: level 2 (\"Bad\"), line 8, column 3: a box on an aim cannot be stored in a level "
+                "file"},
+        Refusal{"#####\n#$ .#\n#  +#\n#####\n",
+                "file.txt: level 2 (\"Bad\"), line 8, column 4: the player on an aim cannot be stored in a "
+                "level file"},
+        Refusal{"#####|#@$.#|#3-*#|#####\n",
+                "file.txt: level 2 (\"Bad\"), line 6, column 16: a box on an aim cannot be stored in a level "
+                "file"},
+        Refusal{"21#\n#@$.16#\n21#\n",
+                "file.txt: level 2 (\"Bad\"), line 6, column 3: the level is 21 cells wide; a level file "
+                "holds 20"},
+        Refusal{"###|#@#|#$#|#.#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|#-#|###\n",
+                "file.txt: level 2 (\"Bad\"), line 6, column 81: the level is 21 rows tall; a level file "
+                "holds 20"},
+        Refusal{"#####\n#@$.#\n#@  #\n#####\n",
+                "file.txt: level 2 (\"Bad\"), line 8, column 2: a second player; a level has exactly one"},
+        Refusal{"#####\n# $.#\n#####\n",
+                "file.txt: level 2 (\"Bad\"), line 6, column 1: the level has no player"},
+        Refusal{
+            "#####\n#@$.\n#####\n",
+            "file.txt: level 2 (\"Bad\"), line 7, column 2: the walls do not close the level: the player can "
+            "reach the board's edge"},
+        Refusal{"#######\n#@$.#.#\n#######\n",
+                "file.txt: level 2 (\"Bad\"), line 7, column 6: the player can never reach this cell"},
+        Refusal{"#####\n#@$x#\n#####\n",
+                "file.txt: level 2 (\"Bad\"), line 7, column 4: 'x' is not a level character"},
+        Refusal{
+            "#####\n#@$.3\n#####\n",
+            "file.txt: level 2 (\"Bad\"), line 7, column 5: a count must stand before a level character"}));
+
+TEST(LevelText, ExportReadsBackByteForByte) {
+  const std::vector<std::string> texts = {
+      // Centred, odd and even sizes, a moving wall, a black pocket.
+      "#######\n#@$ .&#\n#     #\n#######\n",
+      "  #####\n###   #\n#.@$  #\n### $.#\n#.##$ #\n# # . ##\n#$  $$.#\n#   .  #\n########\n",
+      "####################\n#@$.               #\n####################\n",
+  };
+  for (const std::string& text : texts) {
+    const LevelGrid g = Only(text);
+    std::string out, error;
+    ASSERT_TRUE(LevelToText(g, "Level1.vrl", out, error)) << error;
+    EXPECT_NE(out.find("Title: Level1.vrl\n"), std::string::npos);
+    EXPECT_EQ(EncodeLevel(Only(out)), EncodeLevel(g)) << out;
+  }
+}
+
+TEST(LevelText, ExportKeepsALevelThatIsNotCentred) {
+  // A level in the top-left corner of the board, as a hand-made file may have it.
+  LevelGrid g;
+  g.cells.fill(kTileBlack);
+  const char* rows[] = {"#####", "#@$.#", "#####"};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      g.At(x + 1, y + 1) = rows[y][x] == '#' ? 1 : rows[y][x] == '@' ? -1 : rows[y][x] == '$' ? 2 : 3;
+  std::string out, error;
+  ASSERT_TRUE(LevelToText(g, "corner.vrc", out, error)) << error << "\n" << out;
+  EXPECT_EQ(Only(out), g);
+}
+
+TEST(LevelText, ExportRefusesWhatTheTextCannotHold) {
+  LevelGrid g = Only("#####\n#@$.#\n#####\n");
+  g.At(8, 10) = 7;  // a decorative tile inside
+  std::string out, error;
+  EXPECT_FALSE(LevelToText(g, "x.vrl", out, error));
+  EXPECT_NE(error.find("holds tile 7"), std::string::npos);
+  g = Only("######\n#@$. #\n######\n");
+  g.At(12, 10) = kTileBlack;  // black inside the walls would read back as floor
+  EXPECT_FALSE(LevelToText(g, "x.vrl", out, error));
+}
+
+}  // namespace
+}  // namespace vellorin::levels
