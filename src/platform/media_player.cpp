@@ -9,7 +9,9 @@
 namespace plat {
 
 TMediaPlayer::TMediaPlayer(TApplication& app)
-    : app_(app), device_(app.GetBackend().CreateMidiDevice()), alive_(std::make_shared<TMediaPlayer*>(this)) {}
+    : app_(app),
+      device_(app.GetBackend().CreateMidiDevice()),
+      alive_(std::make_shared<TMediaPlayer*>(this)) {}
 
 TMediaPlayer::~TMediaPlayer() {
   alive_.reset();  // notices still queued find no player and do nothing
@@ -64,7 +66,9 @@ void TMediaPlayer::Close() {
   if (report) PostNotice();
 }
 
-TMPModes TMediaPlayer::Mode() const { return mode_; }
+TMPModes TMediaPlayer::Mode() const {
+  return mode_;
+}
 
 void TMediaPlayer::RaiseNotify() {
   // A copy: the handler may assign OnNotify while it runs.

@@ -16,7 +16,7 @@ namespace plat {
 namespace {
 
 constexpr size_t kMaxFileBytes = 16u << 20;  // far above any piece of music; keeps a stray file cheap
-constexpr uint32_t kDefaultTempo = 500000;  // microseconds per quarter note (120 beats per minute)
+constexpr uint32_t kDefaultTempo = 500000;   // microseconds per quarter note (120 beats per minute)
 
 // Reads big-endian numbers and variable-length quantities from one chunk, never past its end.
 class ByteReader {
@@ -178,7 +178,7 @@ MidiFileData LoadMidiFile(const std::string& path) {
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  struct stat st{};
+  struct stat st {};
   if (::stat(out.path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       throw EMCIDeviceError("The specified file cannot be found: \"" + path +

@@ -123,9 +123,10 @@ TEST_F(FluidSynthTest, OpenFailuresRaiseAndHoldNoFile) {
     const char* text;
   };
   const std::string piece = dir_.Write("Chord.mid", ShortPiece(100, 200));
-  for (const Case& c : {Case{"missing file", "disk", nullptr, false, "cannot be found"},
-                        Case{"no audio output", "no-such-driver", nullptr, true, "No audio output for the music: "},
-                        Case{"no soundfont", "disk", "/nonexistent/none.sf2", true, "none.sf2\" cannot be loaded"}}) {
+  for (const Case& c :
+       {Case{"missing file", "disk", nullptr, false, "cannot be found"},
+        Case{"no audio output", "no-such-driver", nullptr, true, "No audio output for the music: "},
+        Case{"no soundfont", "disk", "/nonexistent/none.sf2", true, "none.sf2\" cannot be loaded"}}) {
     SCOPED_TRACE(c.name);
     ::setenv("SDL_AUDIODRIVER", c.driver, 1);
     if (c.soundfont) ::setenv("VELLORIN_SOUNDFONT", c.soundfont, 1);

@@ -80,9 +80,7 @@ TEST_F(MediaPlayerTest, StartCourseAndEndlessSequence) {
       {0, TMPModes::mpPlaying},     // the open of the start piece
       {2000, TMPModes::mpStopped},  // its end
       {2000, TMPModes::mpPlaying},  // the close inside the next open
-      {5000, TMPModes::mpStopped},
-      {5000, TMPModes::mpPlaying},
-      {8000, TMPModes::mpStopped},
+      {5000, TMPModes::mpStopped}, {5000, TMPModes::mpPlaying}, {8000, TMPModes::mpStopped},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(notices_[i].at, expected[i].first) << "notice " << i;
@@ -144,8 +142,9 @@ TEST_F(MediaPlayerTest, FailingOpenRaisesWithTheDevicesTextAndHoldsNoFile) {
   const std::string missing = dir_.Path() + "/data/Music9.mid";
   const std::string garbage = dir_.Write("data/Garbage.mid", {'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'});
   const std::string truncated = dir_.Write("data/Short.mid", music_test::Header(0, 1, 480));
-  for (const Case& c : {Case{"missing", missing, "cannot be found"}, Case{"not midi", garbage, "not a valid MIDI file"},
-                        Case{"truncated", truncated, "not a valid MIDI file"}}) {
+  for (const Case& c :
+       {Case{"missing", missing, "cannot be found"}, Case{"not midi", garbage, "not a valid MIDI file"},
+        Case{"truncated", truncated, "not a valid MIDI file"}}) {
     SCOPED_TRACE(c.name);
     player_.FileName = one_;
     player_.Open();

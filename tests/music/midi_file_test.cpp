@@ -13,7 +13,9 @@ namespace {
 
 using namespace music_test;
 
-plat::MidiFileInfo Parse(const Bytes& b) { return plat::ParseMidi(b.data(), b.size()); }
+plat::MidiFileInfo Parse(const Bytes& b) {
+  return plat::ParseMidi(b.data(), b.size());
+}
 
 TEST(MidiFile, LengthOfThePiece) {
   struct Case {
@@ -23,15 +25,17 @@ TEST(MidiFile, LengthOfThePiece) {
     double durationMs;
     int notes;
   };
-  const Bytes twoTempos = Cat({Header(0, 1, 480), Track(Cat({Ev(0, {0x90, 60, 90}), Tempo(480, 1000000),
-                                                            Ev(0, {0x80, 60, 0}), EndOfTrack(480)}))});
+  const Bytes twoTempos =
+      Cat({Header(0, 1, 480),
+           Track(Cat({Ev(0, {0x90, 60, 90}), Tempo(480, 1000000), Ev(0, {0x80, 60, 0}), EndOfTrack(480)}))});
   // Format 1: the tempo lives in the first track, the longest track decides the end.
   const Bytes twoTracks =
       Cat({Header(1, 2, 500), Track(Cat({Tempo(0, 250000), EndOfTrack(100)})),
            Track(Cat({Ev(0, {0x91, 60, 90}), Ev(1000, {0x81, 60, 0}), EndOfTrack(1000)}))});
   // Running status, a velocity-0 note-on as a note-off, a program change (one data byte).
-  const Bytes running = Cat({Header(0, 1, 500), Track(Cat({Ev(0, {0xC0, 5}), Ev(0, {0x90, 60, 90}), Ev(0, {62, 90}),
-                                                           Ev(500, {60, 0}), Ev(0, {62, 0}), EndOfTrack(0)}))});
+  const Bytes running =
+      Cat({Header(0, 1, 500), Track(Cat({Ev(0, {0xC0, 5}), Ev(0, {0x90, 60, 90}), Ev(0, {62, 90}),
+                                         Ev(500, {60, 0}), Ev(0, {62, 0}), EndOfTrack(0)}))});
   // 25 frames a second of 40 ticks: a thousand ticks a second, whatever the tempo says.
   const Bytes smpte = Cat({Header(0, 1, (0xE7 << 8) | 40),
                            Track(Cat({Tempo(0, 100000), Ev(0, {0x90, 60, 90}), EndOfTrack(1500)}))});
@@ -42,11 +46,12 @@ TEST(MidiFile, LengthOfThePiece) {
   // No end-of-track: the track ends with its last event; events after an end-of-track do not count.
   const Bytes noEnd = Cat({Header(0, 1, 500), Track(Cat({Ev(0, {0x90, 60, 90}), Ev(800, {0x80, 60, 0})}))});
   const Bytes afterEnd = Cat({Header(0, 1, 500), Track(Cat({EndOfTrack(300), Ev(5000, {0x90, 60, 90})}))});
-  for (const Case& c : {Case{"short piece", ShortPiece(1500, 2000), 2000, 2000, 3},
-                        Case{"tempo change", twoTempos, 960, 500 + 1000, 1}, Case{"two tracks", twoTracks, 2000, 1000, 1},
-                        Case{"running status", running, 500, 500, 2}, Case{"smpte", smpte, 1500, 1500, 1},
-                        Case{"skipped", skipped, 700, 700, 1}, Case{"no end", noEnd, 800, 800, 1},
-                        Case{"after end", afterEnd, 300, 300, 0}}) {
+  for (const Case& c :
+       {Case{"short piece", ShortPiece(1500, 2000), 2000, 2000, 3},
+        Case{"tempo change", twoTempos, 960, 500 + 1000, 1}, Case{"two tracks", twoTracks, 2000, 1000, 1},
+        Case{"running status", running, 500, 500, 2}, Case{"smpte", smpte, 1500, 1500, 1},
+        Case{"skipped", skipped, 700, 700, 1}, Case{"no end", noEnd, 800, 800, 1},
+        Case{"after end", afterEnd, 300, 300, 0}}) {
     SCOPED_TRACE(c.name);
     plat::MidiFileInfo info = Parse(c.file);
     EXPECT_EQ(info.endTick, c.endTick);
@@ -70,9 +75,11 @@ TEST(MidiFile, RefusesWhatIsNoMidiFile) {
            Case{"no tracks", Header(0, 0, 480), "no tracks"},
            Case{"division 0", Cat({Header(0, 1, 0), Track(EndOfTrack(0))}), "division of zero"},
            Case{"missing track", Cat({Header(1, 2, 480), Track(EndOfTrack(0))}), "before track 2 of 2"},
-           Case{"chunk past end", Cat({Header(0, 1, 480), Bytes{'M', 'T', 'r', 'k', 0, 0, 1, 0, 0}}), "past the end"},
+           Case{"chunk past end", Cat({Header(0, 1, 480), Bytes{'M', 'T', 'r', 'k', 0, 0, 1, 0, 0}}),
+                "past the end"},
            Case{"data without status", Cat({Header(0, 1, 480), Track(Ev(0, {60, 90}))}), "without a status"},
-           Case{"endless number", Cat({Header(0, 1, 480), Track({0x81, 0x82, 0x83, 0x84, 0x05})}), "longer than four"},
+           Case{"endless number", Cat({Header(0, 1, 480), Track({0x81, 0x82, 0x83, 0x84, 0x05})}),
+                "longer than four"},
            Case{"cut note", Cat({Header(0, 1, 480), Track(Ev(0, {0x90, 60}))}), "ends inside"},
            Case{"status as data", Cat({Header(0, 1, 480), Track(Ev(0, {0x90, 60, 0x90}))}), "too few data"},
            Case{"cut meta", Cat({Header(0, 1, 480), Track(Ev(0, {0xFF, 0x01, 9, 'a'}))}), "ends inside"},
@@ -92,10 +99,10 @@ TEST(MidiFile, RefusesWhatIsNoMidiFile) {
 // Every cut and many damaged copies of a real file either parse or raise; none reads out of bounds
 // (the sanitizer build watches).
 TEST(MidiFile, DamagedFilesNeverReadOutOfBounds) {
-  const Bytes good = Cat({Header(1, 2, 480), Track(Cat({Tempo(0, 600000), EndOfTrack(10)})),
-                          Track(Cat({Ev(0, {0xC1, 3}), Ev(0, {0x91, 60, 90}), Ev(0, {64, 90}), Ev(240, {0x81, 60, 0}),
-                                     Ev(0, {0xFF, 0x03, 4, 'l', 'e', 'a', 'd'}), Ev(0, {0xF0, 1, 0xF7}),
-                                     EndOfTrack(100)}))});
+  const Bytes good = Cat(
+      {Header(1, 2, 480), Track(Cat({Tempo(0, 600000), EndOfTrack(10)})),
+       Track(Cat({Ev(0, {0xC1, 3}), Ev(0, {0x91, 60, 90}), Ev(0, {64, 90}), Ev(240, {0x81, 60, 0}),
+                  Ev(0, {0xFF, 0x03, 4, 'l', 'e', 'a', 'd'}), Ev(0, {0xF0, 1, 0xF7}), EndOfTrack(100)}))});
   auto tryParse = [](const Bytes& b) {
     try {
       Parse(b);

@@ -58,11 +58,13 @@ inline Bytes Ev(uint32_t delta, std::initializer_list<uint8_t> bytes) {
 }
 
 inline Bytes Tempo(uint32_t delta, uint32_t usPerQuarter) {
-  return Ev(delta, {0xFF, 0x51, 3, static_cast<uint8_t>(usPerQuarter >> 16), static_cast<uint8_t>(usPerQuarter >> 8),
-                    static_cast<uint8_t>(usPerQuarter)});
+  return Ev(delta, {0xFF, 0x51, 3, static_cast<uint8_t>(usPerQuarter >> 16),
+                    static_cast<uint8_t>(usPerQuarter >> 8), static_cast<uint8_t>(usPerQuarter)});
 }
 
-inline Bytes EndOfTrack(uint32_t delta) { return Ev(delta, {0xFF, 0x2F, 0}); }
+inline Bytes EndOfTrack(uint32_t delta) {
+  return Ev(delta, {0xFF, 0x2F, 0});
+}
 
 // A piano chord (C major) sounding from 0 to `noteMs`, the piece ending at `endMs`: one tick is one
 // millisecond (500 ticks a quarter at 120 beats per minute).

@@ -26,7 +26,9 @@ struct N {
   uint64_t start, length;
   int key;
 };
-bool operator==(const N& a, const N& b) { return std::tie(a.start, a.length, a.key) == std::tie(b.start, b.length, b.key); }
+bool operator==(const N& a, const N& b) {
+  return std::tie(a.start, a.length, a.key) == std::tie(b.start, b.length, b.key);
+}
 std::ostream& operator<<(std::ostream& o, const N& n) {
   return o << "{" << n.start << ", " << n.length << ", " << n.key << "}";
 }
@@ -55,12 +57,25 @@ TEST(ScoreNotation, NoteLines) {
       {"c4' d:2'", {{0, kQ / 2, 60}, {kQ, kQ, 62}}, 3 * kQ},
       {"!st c4 d !leg e", {{0, kQ / 2, 60}, {kQ, kQ / 2, 62}, {2 * kQ, kQ, 64}}, 3 * kQ},
       {"r:2 c4:2 | d:1 |", {{2 * kQ, 2 * kQ, 60}, {4 * kQ, 4 * kQ, 62}}, 8 * kQ},
-      {"(c4:8 d)x2", {{0, kQ / 2, 60}, {kQ / 2, kQ / 2, 62}, {kQ, kQ / 2, 60}, {3 * kQ / 2, kQ / 2, 62}}, 2 * kQ},
-      {"((c4:16)x2 r:8)x2", {{0, kQ / 4, 60}, {kQ / 4, kQ / 4, 60}, {kQ, kQ / 4, 60}, {5 * kQ / 4, kQ / 4, 60}}, 2 * kQ},
-      {"[g3 b d4]:4 =:8 =", {{0, kQ, 55}, {0, kQ, 59}, {0, kQ, 62}, {kQ, kQ / 2, 55}, {kQ, kQ / 2, 59},
-                              {kQ, kQ / 2, 62}, {3 * kQ / 2, kQ / 2, 55}, {3 * kQ / 2, kQ / 2, 59}, {3 * kQ / 2, kQ / 2, 62}},
+      {"(c4:8 d)x2",
+       {{0, kQ / 2, 60}, {kQ / 2, kQ / 2, 62}, {kQ, kQ / 2, 60}, {3 * kQ / 2, kQ / 2, 62}},
        2 * kQ},
-      {"c4:12 d e c:3/8 g0 g9", {{0, 160, 60}, {160, 160, 62}, {320, 160, 64}, {480, 720, 60}, {1200, 720, 19}, {1920, 720, 127}},
+      {"((c4:16)x2 r:8)x2",
+       {{0, kQ / 4, 60}, {kQ / 4, kQ / 4, 60}, {kQ, kQ / 4, 60}, {5 * kQ / 4, kQ / 4, 60}},
+       2 * kQ},
+      {"[g3 b d4]:4 =:8 =",
+       {{0, kQ, 55},
+        {0, kQ, 59},
+        {0, kQ, 62},
+        {kQ, kQ / 2, 55},
+        {kQ, kQ / 2, 59},
+        {kQ, kQ / 2, 62},
+        {3 * kQ / 2, kQ / 2, 55},
+        {3 * kQ / 2, kQ / 2, 59},
+        {3 * kQ / 2, kQ / 2, 62}},
+       2 * kQ},
+      {"c4:12 d e c:3/8 g0 g9",
+       {{0, 160, 60}, {160, 160, 62}, {320, 160, 64}, {480, 720, 60}, {1200, 720, 19}, {1920, 720, 127}},
        2640},
   };
   for (const Case& c : cases) {
@@ -133,12 +148,15 @@ TEST(ScoreNotation, DrumGrids) {
   music::notation::ReadDrumLine("x.X. o-.. | (x.)x2 ....", 42, 60, kQ / 4, kBar / 2, part);
   std::vector<std::tuple<uint64_t, int>> hits;
   for (const auto& n : part.notes) hits.emplace_back(n.start, n.velocity);
-  EXPECT_EQ(hits, (std::vector<std::tuple<uint64_t, int>>{{0, 60}, {240, 85}, {480, 30}, {960, 60}, {1200, 60}}));
+  EXPECT_EQ(hits,
+            (std::vector<std::tuple<uint64_t, int>>{{0, 60}, {240, 85}, {480, 30}, {960, 60}, {1200, 60}}));
   EXPECT_EQ(part.length, 1920u);
   for (const auto& n : part.notes) EXPECT_EQ(n.key, 42);
   Part bad;
-  EXPECT_THROW(music::notation::ReadDrumLine("x.x | x", 42, 60, kQ / 4, kBar, bad), music::notation::NotationError);
-  EXPECT_THROW(music::notation::ReadDrumLine("x.y.", 42, 60, kQ / 4, kBar, bad), music::notation::NotationError);
+  EXPECT_THROW(music::notation::ReadDrumLine("x.x | x", 42, 60, kQ / 4, kBar, bad),
+               music::notation::NotationError);
+  EXPECT_THROW(music::notation::ReadDrumLine("x.y.", 42, 60, kQ / 4, kBar, bad),
+               music::notation::NotationError);
   EXPECT_EQ(music::notation::DrumKey("kick"), 36);
   EXPECT_EQ(music::notation::DrumKey("81"), 81);
   EXPECT_EQ(music::notation::DrumKey("88"), -1);
@@ -244,7 +262,8 @@ TEST(Score, WrittenFileReadsBack) {
 class ShippedPiece : public ::testing::TestWithParam<int> {};
 
 TEST_P(ShippedPiece, KeepsTheGamesPromises) {
-  const std::string path = std::string(VELLORIN_SOURCE_DIR) + "/assets/music/Music" + std::to_string(GetParam()) + ".score";
+  const std::string path =
+      std::string(VELLORIN_SOURCE_DIR) + "/assets/music/Music" + std::to_string(GetParam()) + ".score";
   Piece p = music::LoadScore(path);
   const double seconds = p.DurationSeconds();
   EXPECT_GE(seconds, 60.0);
@@ -296,7 +315,8 @@ TEST(ShippedPieces, FiveDistinctMoods) {
   std::set<std::string> titles;
   std::set<std::tuple<int, bool, double>> settings;
   for (int i = 1; i <= 5; ++i) {
-    Piece p = music::LoadScore(std::string(VELLORIN_SOURCE_DIR) + "/assets/music/Music" + std::to_string(i) + ".score");
+    Piece p = music::LoadScore(std::string(VELLORIN_SOURCE_DIR) + "/assets/music/Music" + std::to_string(i) +
+                               ".score");
     titles.insert(p.title);
     settings.insert({p.tonic, p.minor, p.tempos.front().bpm});
   }

@@ -14,13 +14,14 @@ const char* const kKeys[12] = {"c", "c#", "d", "eb", "e", "f", "f#", "g", "ab", 
 
 void Describe(const std::string& name, const music::Piece& p) {
   int seconds = static_cast<int>(p.DurationSeconds() + 0.5);
-  std::printf("%s: \"%s\", %s %s, %g bpm, %d/%d, %d:%02d, %zu voices, %zu notes\n", name.c_str(), p.title.c_str(),
-              kKeys[p.tonic], p.minor ? "minor" : "major", p.tempos.front().bpm, p.beatsPerBar, p.beatUnit,
-              seconds / 60, seconds % 60, p.voices.size(), p.notes.size());
+  std::printf("%s: \"%s\", %s %s, %g bpm, %d/%d, %d:%02d, %zu voices, %zu notes\n", name.c_str(),
+              p.title.c_str(), kKeys[p.tonic], p.minor ? "minor" : "major", p.tempos.front().bpm,
+              p.beatsPerBar, p.beatUnit, seconds / 60, seconds % 60, p.voices.size(), p.notes.size());
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: vellorin-compose SCORE OUTPUT.mid\n       vellorin-compose --check SCORE...\n");
+  std::fprintf(stderr,
+               "usage: vellorin-compose SCORE OUTPUT.mid\n       vellorin-compose --check SCORE...\n");
   return 2;
 }
 

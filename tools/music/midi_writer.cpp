@@ -64,7 +64,9 @@ class Track {
   std::vector<Event> events_;
 };
 
-std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Text(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 // Sharps (positive) or flats (negative) of the key signature.
 int KeySignature(int tonic, bool minor) {
@@ -81,11 +83,15 @@ std::vector<uint8_t> WriteMidi(const Piece& piece) {
   int log2Unit = 0;
   while ((1 << log2Unit) < piece.beatUnit) ++log2Unit;
   uint8_t clocks = piece.beatUnit == 8 && piece.beatsPerBar % 3 == 0 ? 36 : 24;  // a dotted quarter in 6/8
-  conductor.Meta(0, 0x58, {static_cast<uint8_t>(piece.beatsPerBar), static_cast<uint8_t>(log2Unit), clocks, 8});
-  conductor.Meta(0, 0x59, {static_cast<uint8_t>(KeySignature(piece.tonic, piece.minor)), piece.minor ? uint8_t{1} : uint8_t{0}});
+  conductor.Meta(0, 0x58,
+                 {static_cast<uint8_t>(piece.beatsPerBar), static_cast<uint8_t>(log2Unit), clocks, 8});
+  conductor.Meta(
+      0, 0x59,
+      {static_cast<uint8_t>(KeySignature(piece.tonic, piece.minor)), piece.minor ? uint8_t{1} : uint8_t{0}});
   for (const TempoMark& t : piece.tempos) {
     auto us = static_cast<uint32_t>(std::llround(60'000'000.0 / t.bpm));
-    conductor.Meta(t.tick, 0x51, {static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)});
+    conductor.Meta(t.tick, 0x51,
+                   {static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8), static_cast<uint8_t>(us)});
   }
 
   for (size_t i = 0; i < piece.voices.size(); ++i) {
@@ -107,7 +113,9 @@ std::vector<uint8_t> WriteMidi(const Piece& piece) {
   for (const Note& n : piece.notes) {
     Track& t = tracks[static_cast<size_t>(n.voice) + 1];
     auto ch = static_cast<uint8_t>(piece.voices[static_cast<size_t>(n.voice)].channel - 1);
-    t.Channel(n.start, 2, {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(n.key), static_cast<uint8_t>(n.velocity)});
+    t.Channel(
+        n.start, 2,
+        {static_cast<uint8_t>(0x90 | ch), static_cast<uint8_t>(n.key), static_cast<uint8_t>(n.velocity)});
     t.Channel(n.start + n.length, 1, {static_cast<uint8_t>(0x80 | ch), static_cast<uint8_t>(n.key), 64});
   }
 

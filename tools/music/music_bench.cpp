@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
                 100 * cpu / wall, openMs, n == 1 ? ", with loading the soundfont" : "");
     player.Close();
   }
-  std::printf("music: %.1f %% of one core while the game idles (all five pieces, %.0f s each, SDL audio driver %s)\n",
-              100 * totalCpu / totalWall, seconds, std::getenv("SDL_AUDIODRIVER"));
+  std::printf(
+      "music: %.1f %% of one core while the game idles (all five pieces, %.0f s each, SDL audio driver %s)\n",
+      100 * totalCpu / totalWall, seconds, std::getenv("SDL_AUDIODRIVER"));
   return 0;
 }

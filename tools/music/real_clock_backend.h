@@ -27,11 +27,13 @@ class RealClockBackend : public plat::Backend {
 
   uint64_t NowMs() override {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+            .count());
   }
   uint64_t TimeOfDayMs() override {
     auto now = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 86'400'000);
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() %
+                                 86'400'000);
   }
 
   bool WaitEvent(plat::InputEvent& out, std::optional<uint64_t> deadline) override {

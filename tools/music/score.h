@@ -21,13 +21,13 @@ class ScoreError : public std::runtime_error {
 
 struct Voice {
   std::string name;
-  int channel = 1;   // 1 to 16; 10 is the drum kit
-  int program = 1;   // General MIDI program, 1 to 128 as the instrument lists count them
-  int volume = 100;  // controller 7
-  int pan = 64;      // controller 10, 0 left to 127 right
-  int reverb = 40;   // controller 91
-  int chorus = 0;    // controller 93
-  int velocity = 80; // the starting loudness of each of the voice's lines
+  int channel = 1;    // 1 to 16; 10 is the drum kit
+  int program = 1;    // General MIDI program, 1 to 128 as the instrument lists count them
+  int volume = 100;   // controller 7
+  int pan = 64;       // controller 10, 0 left to 127 right
+  int reverb = 40;    // controller 91
+  int chorus = 0;     // controller 93
+  int velocity = 80;  // the starting loudness of each of the voice's lines
   bool drums() const { return channel == kDrumChannel; }
 };
 
@@ -48,14 +48,14 @@ struct Piece {
   std::string title;
   int beatsPerBar = 4;
   int beatUnit = 4;
-  int tonic = 0;       // pitch class of the key's tonic, 0 = c
+  int tonic = 0;  // pitch class of the key's tonic, 0 = c
   bool minor = false;
   double tailSeconds = 0.5;  // from the end of the last section to the end of the piece
   std::vector<Voice> voices;
-  std::vector<Note> notes;         // in order of start
-  std::vector<TempoMark> tempos;   // the first at tick 0
-  uint64_t musicEndTick = 0;       // end of the last section played
-  uint64_t endTick = 0;            // the piece's end: the end-of-track of every track
+  std::vector<Note> notes;        // in order of start
+  std::vector<TempoMark> tempos;  // the first at tick 0
+  uint64_t musicEndTick = 0;      // end of the last section played
+  uint64_t endTick = 0;           // the piece's end: the end-of-track of every track
 
   // Seconds from the start to `tick` through the tempo marks.
   double SecondsAt(uint64_t tick) const;

@@ -12,8 +12,12 @@ namespace {
 
 constexpr int kMaxRepeat = 64;
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Splits a line into tokens: bar lines, group brackets and "(...)xN" ends stand alone even without
 // blanks around them; a chord "[...]" with its suffix is one token.
@@ -42,7 +46,8 @@ std::vector<std::string> Tokenize(const std::string& s, bool grid) {
         j = s.find(']', i);
         if (j == std::string::npos) throw NotationError("a chord without its closing ']'");
       }
-      while (j < n && !IsSpace(s[j]) && s[j] != '|' && s[j] != '(' && s[j] != ')' && (j == i || s[j] != '[')) ++j;
+      while (j < n && !IsSpace(s[j]) && s[j] != '|' && s[j] != '(' && s[j] != ')' && (j == i || s[j] != '['))
+        ++j;
       tokens.push_back(s.substr(i, j - i));
       i = j;
     }
@@ -71,7 +76,8 @@ void Run(const std::vector<std::string>& tokens, size_t begin, size_t end,
     int count = 0;
     for (size_t k = 2; k < closing.size(); ++k) count = std::min(count * 10 + (closing[k] - '0'), 1000);
     if (count < 1 || count > kMaxRepeat) {
-      throw NotationError("a group count from 1 to " + std::to_string(kMaxRepeat) + ", not '" + closing + "'");
+      throw NotationError("a group count from 1 to " + std::to_string(kMaxRepeat) + ", not '" + closing +
+                          "'");
     }
     for (int r = 0; r < count; ++r) Run(tokens, i + 1, close, each);
     i = close;
@@ -86,12 +92,14 @@ void CheckBar(const Part& part, uint64_t barTicks) {
                       std::to_string(kTicksPerQuarter) + ")");
 }
 
-int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+int Clamp(int v, int lo, int hi) {
+  return std::max(lo, std::min(hi, v));
+}
 
 // The loudness words: !pp !p !mp !mf !f !ff, or !N with N from 1 to 127.
 int Dynamic(const std::string& t) {
-  static const std::pair<const char*, int> kWords[] = {{"!pp", 40}, {"!p", 55},   {"!mp", 70},
-                                                        {"!mf", 85}, {"!f", 100}, {"!ff", 115}};
+  static const std::pair<const char*, int> kWords[] = {{"!pp", 40}, {"!p", 55},  {"!mp", 70},
+                                                       {"!mf", 85}, {"!f", 100}, {"!ff", 115}};
   for (const auto& [word, value] : kWords) {
     if (t == word) return value;
   }
@@ -146,10 +154,17 @@ Suffix ReadSuffix(const std::string& t, size_t i, LineState& st) {
   s.staccato = st.staccato;
   for (; i < t.size(); ++i) {
     switch (t[i]) {
-      case '~': s.tie = true; break;
-      case '\'': s.staccato = true; break;
-      case '^': s.accent = true; break;
-      default: throw NotationError("'" + t + "' has an unknown ending '" + t.substr(i) + "'");
+      case '~':
+        s.tie = true;
+        break;
+      case '\'':
+        s.staccato = true;
+        break;
+      case '^':
+        s.accent = true;
+        break;
+      default:
+        throw NotationError("'" + t + "' has an unknown ending '" + t.substr(i) + "'");
     }
   }
   return s;
@@ -273,13 +288,23 @@ void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepT
   std::vector<std::string> tokens = Tokenize(text, true);
   Run(tokens, 0, tokens.size(), [&](const std::string& t) {
     switch (t[0]) {
-      case '|': CheckBar(part, barTicks); return;
+      case '|':
+        CheckBar(part, barTicks);
+        return;
       case '.':
-      case '-': break;
-      case 'x': part.notes.push_back({part.length, stepTicks, key, velocity}); break;
-      case 'X': part.notes.push_back({part.length, stepTicks, key, Clamp(velocity + 25, 1, 127)}); break;
-      case 'o': part.notes.push_back({part.length, stepTicks, key, Clamp(velocity - 30, 1, 127)}); break;
-      default: throw NotationError("'" + t + "' in a drum grid (use x X o . | and (...)xN)");
+      case '-':
+        break;
+      case 'x':
+        part.notes.push_back({part.length, stepTicks, key, velocity});
+        break;
+      case 'X':
+        part.notes.push_back({part.length, stepTicks, key, Clamp(velocity + 25, 1, 127)});
+        break;
+      case 'o':
+        part.notes.push_back({part.length, stepTicks, key, Clamp(velocity - 30, 1, 127)});
+        break;
+      default:
+        throw NotationError("'" + t + "' in a drum grid (use x X o . | and (...)xN)");
     }
     part.length += stepTicks;
   });
@@ -287,11 +312,11 @@ void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepT
 
 int DrumKey(const std::string& name) {
   static const std::pair<const char*, int> kDrums[] = {
-      {"kick", 36},   {"rim", 37},     {"snare", 38},  {"clap", 39},   {"lftom", 41},   {"hat", 42},
-      {"phat", 44},   {"ltom", 45},    {"ohat", 46},   {"mtom", 47},   {"crash", 49},   {"htom", 50},
-      {"ride", 51},   {"bell", 53},    {"tamb", 54},   {"cowbell", 56}, {"hbongo", 60}, {"lbongo", 61},
-      {"hconga", 63}, {"lconga", 64},  {"cabasa", 69}, {"shaker", 70}, {"claves", 75},  {"wood", 76},
-      {"lwood", 77},  {"mtri", 80},    {"tri", 81}};
+      {"kick", 36},   {"rim", 37},    {"snare", 38},  {"clap", 39},    {"lftom", 41},  {"hat", 42},
+      {"phat", 44},   {"ltom", 45},   {"ohat", 46},   {"mtom", 47},    {"crash", 49},  {"htom", 50},
+      {"ride", 51},   {"bell", 53},   {"tamb", 54},   {"cowbell", 56}, {"hbongo", 60}, {"lbongo", 61},
+      {"hconga", 63}, {"lconga", 64}, {"cabasa", 69}, {"shaker", 70},  {"claves", 75}, {"wood", 76},
+      {"lwood", 77},  {"mtri", 80},   {"tri", 81}};
   for (const auto& [word, key] : kDrums) {
     if (name == word) return key;
   }

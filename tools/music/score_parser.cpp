@@ -78,11 +78,13 @@ class ScoreReader {
 
   int Int(const std::string& w, int lo, int hi, const char* what) const {
     int v = 0;
-    bool ok = !w.empty() && w.size() <= 4 && std::all_of(w.begin() + (w[0] == '-'), w.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+    bool ok = !w.empty() && w.size() <= 4 &&
+              std::all_of(w.begin() + (w[0] == '-'), w.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
               w != "-";
     if (ok) v = std::stoi(w);
     if (!ok || v < lo || v > hi) {
-      Fail(std::string(what) + " from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + w + "'");
+      Fail(std::string(what) + " from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + w +
+           "'");
     }
     return v;
   }
@@ -91,7 +93,8 @@ class ScoreReader {
     char* end = nullptr;
     double v = std::strtod(w.c_str(), &end);
     if (w.empty() || *end != '\0' || !(v >= lo && v <= hi)) {
-      Fail(std::string(what) + " from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + w + "'");
+      Fail(std::string(what) + " from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + w +
+           "'");
     }
     return v;
   }
@@ -205,7 +208,8 @@ class ScoreReader {
     }
     if (!hasChannel || !hasProgram) Fail("a voice needs its channel and program");
     for (const Voice& other : piece_.voices) {
-      if (other.channel == v.channel) Fail("voices '" + other.name + "' and '" + v.name + "' share a channel");
+      if (other.channel == v.channel)
+        Fail("voices '" + other.name + "' and '" + v.name + "' share a channel");
     }
     voices_[v.name] = info;
     piece_.voices.push_back(v);
@@ -220,7 +224,8 @@ class ScoreReader {
 
   void BeginSection(const std::vector<std::string>& w) {
     FinishSection();
-    if (w.size() != 2 && !(w.size() == 4 && w[2] == "from")) Fail("write 'section NAME' or 'section NAME from OTHER'");
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "from"))
+      Fail("write 'section NAME' or 'section NAME from OTHER'");
     if (!IsName(w[1])) Fail("'" + w[1] + "' is no section name");
     if (FindSection(w[1])) Fail("a second section named '" + w[1] + "'");
     Section s;
@@ -298,11 +303,12 @@ class ScoreReader {
     if (length == 0) Fail("section '" + section_->name + "' has no music");
     for (const auto& [key, part] : section_->parts) {
       if (part.length != length) {
-        Fail("in section '" + section_->name + "', '" + key + "' lasts " + Bars(part.length) + " but the longest part " +
-             Bars(length));
+        Fail("in section '" + section_->name + "', '" + key + "' lasts " + Bars(part.length) +
+             " but the longest part " + Bars(length));
       }
     }
-    if (length % BarTicks() != 0) Fail("section '" + section_->name + "' lasts " + Bars(length) + ", not whole bars");
+    if (length % BarTicks() != 0)
+      Fail("section '" + section_->name + "' lasts " + Bars(length) + ", not whole bars");
     section_->length = length;
     section_ = nullptr;
     line_ = at;
@@ -329,7 +335,8 @@ class ScoreReader {
           note.length = std::max<uint64_t>(1, n.length);
           note.voice = info.index;
           note.key = n.key + (voice.drums() ? 0 : s.transpose);
-          if (note.key < 0 || note.key > 127) Fail("section '" + name + "' transposes a note outside the MIDI keys");
+          if (note.key < 0 || note.key > 127)
+            Fail("section '" + name + "' transposes a note outside the MIDI keys");
           note.velocity = Humanize(n.velocity, note.start, note.key);
           piece_.notes.push_back(note);
         }
@@ -380,7 +387,9 @@ double Piece::SecondsAt(uint64_t tick) const {
   return seconds + static_cast<double>(tick - at) / kTicksPerQuarter * 60.0 / bpm;
 }
 
-Piece ParseScore(const std::string& text, const std::string& name) { return ScoreReader(name).Read(text); }
+Piece ParseScore(const std::string& text, const std::string& name) {
+  return ScoreReader(name).Read(text);
+}
 
 Piece LoadScore(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

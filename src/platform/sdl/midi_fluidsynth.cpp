@@ -84,7 +84,8 @@ class FluidSynthMidiDevice : public MidiDevice {
     if (player_) delete_fluid_player(player_);
     fluid_synth_system_reset(synth_);
     player_ = new_fluid_player(synth_);
-    bool started = player_ != nullptr && fluid_player_add_mem(player_, bytes_.data(), bytes_.size()) == FLUID_OK &&
+    bool started = player_ != nullptr &&
+                   fluid_player_add_mem(player_, bytes_.data(), bytes_.size()) == FLUID_OK &&
                    fluid_player_set_tick_callback(player_, &FluidSynthMidiDevice::OnTick, this) == FLUID_OK &&
                    fluid_player_play(player_) == FLUID_OK;
     if (started) {
@@ -182,6 +183,8 @@ class FluidSynthMidiDevice : public MidiDevice {
 
 }  // namespace
 
-std::unique_ptr<MidiDevice> MakeFluidSynthMidiDevice() { return std::make_unique<FluidSynthMidiDevice>(); }
+std::unique_ptr<MidiDevice> MakeFluidSynthMidiDevice() {
+  return std::make_unique<FluidSynthMidiDevice>();
+}
 
 }  // namespace plat
