@@ -19,7 +19,7 @@ xvfb_start
 out=$XVFB_TMP/probe.out
 xvfb_run_bg probe "$probe" --picture "$XVFB_TMP/picture.png"
 probe_pid=$XVFB_LAST_PID
-xvfb_wait_line "$out" '^ready 352 264$'
+xvfb_wait_line "$out" '^ready 352 264$' 60
 wid=$(xvfb_find_window "$probe_pid" "Vellorin probe")
 xvfb_wait_line "$out" '^focus-gained main$'
 

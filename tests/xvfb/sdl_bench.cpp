@@ -51,7 +51,7 @@ int main() {
     std::printf("idle before any window, no deadline, 5 s: %.2f %% of one core\n", IdleCpuShare(backend, 5, 0));
     plat::WindowId window = backend.CreateWindow("Vellorin bench", 680, 492);
     backend.ShowWindow(window, 172, 138);
-    std::printf("start-up (display, window, renderer), after the idle: %.0f ms\n", WallMs(start_up) - 5000);
+    std::printf("start-up (display and window, less the idle): %.0f ms\n", WallMs(start_up) - 5000);
 
     plat::Surface frames[2] = {plat::Surface(680, 492, 0x203040), plat::Surface(680, 492, 0x405060)};
     backend.Present(window, frames[0]);

@@ -29,6 +29,11 @@ SdlBackend::SdlBackend() {
   // Only drivers that put a picture on a screen: without a session SDL would otherwise fall back to
   // its invisible "offscreen" driver and the game would run unseen. SDL_VIDEODRIVER still overrides.
   // Wayland is only tried inside a session (XDG_RUNTIME_DIR), where it cannot complain about it.
+  // Pictures go to the window through the window system's own shared-memory images: exact, cheap,
+  // and quick to start. Left to itself SDL would back the window with an OpenGL texture, which on
+  // a machine without a graphics card loads a software renderer (0.6 s at start-up, 2.5 ms of
+  // processor time per picture). SDL_FRAMEBUFFER_ACCELERATION still overrides.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, std::getenv("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM",
                           SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw EDisplayError(DisplayErrorText());
@@ -81,26 +86,8 @@ WindowId SdlBackend::CreateWindow(const std::string& title, int width, int heigh
                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
   if (!window) throw EDisplayError(std::string("Cannot create the window: ") + SDL_GetError());
   WindowId id = static_cast<WindowId>(SDL_GetWindowID(window.get()));
-  Window& w = windows_[id];
-  w.window = std::move(window);
-  try {
-    CreateRenderer(w);
-  } catch (...) {
-    windows_.erase(id);
-    throw;
-  }
+  windows_[id].window = std::move(window);
   return id;
-}
-
-void SdlBackend::CreateRenderer(Window& w) {
-  w.texture.reset();
-  w.renderer.reset();
-  // Presenting waits for the vertical blank where the screen has one; a renderer without it is the
-  // fallback, not a failure.
-  w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-  if (!w.renderer) w.renderer.reset(SDL_CreateRenderer(w.window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!w.renderer) throw EDisplayError(std::string("Cannot draw into the window: ") + SDL_GetError());
-  w.texture_stale = true;
 }
 
 void SdlBackend::DestroyWindow(WindowId id) {
@@ -135,41 +122,23 @@ void SdlBackend::FocusWindow(WindowId id) {
 void SdlBackend::Present(WindowId id, const Surface& picture) {
   Window* w = Find(id);
   if (!w || picture.Empty()) return;
-  if (w->last.Width() != picture.Width() || w->last.Height() != picture.Height()) w->texture.reset();
   w->last = picture;
-  w->texture_stale = true;
   Repaint(*w);
 }
 
 void SdlBackend::Repaint(Window& w) {
   if (w.last.Empty()) return;
-  if (!w.texture) {
-    w.texture.reset(SDL_CreateTexture(w.renderer.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      w.last.Width(), w.last.Height()));
-    if (!w.texture) throw EDisplayError(std::string("Cannot create the window's picture: ") + SDL_GetError());
-    SDL_SetTextureBlendMode(w.texture.get(), SDL_BLENDMODE_NONE);
-    w.texture_stale = true;
-  }
-  if (w.texture_stale) {
-    SDL_UpdateTexture(w.texture.get(), nullptr, w.last.Data(), w.last.Width() * 4);
-    w.texture_stale = false;
-  }
-  // The picture is drawn unscaled at the top-left corner; whatever it does not cover is black.
-  SDL_SetRenderDrawColor(w.renderer.get(), 0, 0, 0, 255);
-  SDL_RenderClear(w.renderer.get());
-  SDL_Rect dst{0, 0, w.last.Width(), w.last.Height()};
-  SDL_RenderCopy(w.renderer.get(), w.texture.get(), nullptr, &dst);
-  SDL_RenderPresent(w.renderer.get());
-}
-
-void SdlBackend::ResetRenderers(bool device_lost) {
-  for (auto& [id, w] : windows_) {
-    if (device_lost) {
-      CreateRenderer(w);
-    } else {
-      w.texture_stale = true;
-    }
-  }
+  // The window's surface may change between calls (SDL remakes it when it must), so it is asked for
+  // every time; it belongs to the window.
+  SDL_Surface* screen = SDL_GetWindowSurface(w.window.get());
+  SdlSurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor*>(w.last.Data()), w.last.Width(),
+                                                          w.last.Height(), 32, w.last.Width() * 4,
+                                                          SDL_PIXELFORMAT_RGB888));
+  if (!screen || !source) throw EDisplayError(std::string("Cannot draw into the window: ") + SDL_GetError());
+  // The picture is copied unscaled to the top-left corner; whatever it does not cover is black.
+  if (screen->w > w.last.Width() || screen->h > w.last.Height()) SDL_FillRect(screen, nullptr, 0);
+  SDL_BlitSurface(source.get(), nullptr, screen, nullptr);
+  SDL_UpdateWindowSurface(w.window.get());
 }
 
 void SdlBackend::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

@@ -54,24 +54,19 @@ class SdlBackend : public Backend {
   std::unique_ptr<MidiDevice> CreateMidiDevice() override;
 
  private:
-  // A window with what presents into it, and the last picture presented, for repaints.
+  // A window and the last picture presented in it, for repaints.
   struct Window {
     SdlWindowPtr window;
-    SdlRendererPtr renderer;
-    SdlTexturePtr texture;  // holds `last` unless stale
     Surface last;
-    bool texture_stale = true;
   };
 
   Window* Find(WindowId id);
   WindowId IdOf(uint32_t sdl_window_id) const;
-  void CreateRenderer(Window& w);
   // Copies the last picture to the screen again (after an expose or a lost device).
   void Repaint(Window& w);
   // Turns one SDL event into the events of the interface (none, one, or one per window).
   void Translate(const SDL_Event& event);
   void TranslateWindowEvent(const SDL_WindowEvent& event);
-  void ResetRenderers(bool device_lost);
 
   uint32_t wake_event_ = 0;
   SdlWindowPtr wait_window_;

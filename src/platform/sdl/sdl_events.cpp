@@ -88,7 +88,8 @@ void SdlBackend::Translate(const SDL_Event& event) {
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      ResetRenderers(event.type == SDL_RENDER_DEVICE_RESET);
+      // Only renderers report these (we draw through window surfaces, which the display keeps);
+      // should one arrive, every window's display restores itself.
       for (const auto& [id, w] : windows_) {
         InputEvent lost;
         lost.kind = InputEvent::Kind::SurfacesLost;

@@ -1,4 +1,4 @@
-// Owning handles for SDL objects, so every window, renderer and texture is released exactly once.
+// Owning handles for SDL objects, so every window and surface is released exactly once.
 #pragma once
 
 #include <SDL.h>
@@ -10,19 +10,15 @@ namespace plat {
 struct SdlWindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
-struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct SdlTextureDeleter {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+struct SdlSurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 struct SdlFreeDeleter {
   void operator()(char* p) const { SDL_free(p); }
 };
 
 using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
-using SdlTexturePtr = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
+using SdlSurfacePtr = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
 using SdlStringPtr = std::unique_ptr<char, SdlFreeDeleter>;
 
 }  // namespace plat
