@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include "platform/application.h"
+#include "platform/pixel_copy.h"
 
 namespace plat {
 
@@ -54,7 +55,7 @@ void TDXDraw::Flip() {
 
 void TDXDraw::Paint(Surface& client) {
   if (!initialized_ || lost_) return;
-  client.Blit(back_, Rect{0, 0, back_.Width(), back_.Height()}, Bounds.x, Bounds.y);
+  CopyPixels(client, back_, Rect{0, 0, back_.Width(), back_.Height()}, Bounds.x, Bounds.y);
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/forms.h"
+#include "platform/pixel_copy.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -10,7 +11,7 @@ void TImage::Paint(Surface& client) {
   if (Picture.Empty()) return;
   // Unstretched, at the control's top-left corner, clipped to the control.
   Rect from{0, 0, std::min(Picture.Width(), Bounds.w), std::min(Picture.Height(), Bounds.h)};
-  client.Blit(Picture, from, Bounds.x, Bounds.y);
+  CopyPixels(client, Picture, from, Bounds.x, Bounds.y);
 }
 
 void TImage::MouseDown(int x, int y, int button, TShiftState shift) {
@@ -32,12 +33,12 @@ void TLabel::Paint(Surface& client) {
   if (Bounds.w <= 0 || Bounds.h <= 0) return;
   // Drawn into a piece of the picture the label's size, so the text is clipped to the label.
   Surface piece(Bounds.w, Bounds.h, BackColor);
-  if (Transparent) piece.Blit(client, Bounds, 0, 0);
+  if (Transparent) CopyPixels(piece, client, Bounds, 0, 0);
   if (!Caption.empty()) {
     FontSpec font{FontName, 0, FontPixelHeight};
     DrawText(piece, 0, 0, Caption, font, FontColor, std::nullopt);
   }
-  client.Blit(piece, Rect{0, 0, Bounds.w, Bounds.h}, Bounds.x, Bounds.y);
+  CopyPixels(client, piece, Rect{0, 0, Bounds.w, Bounds.h}, Bounds.x, Bounds.y);
 }
 
 }  // namespace plat

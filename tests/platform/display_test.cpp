@@ -4,6 +4,7 @@
 
 #include "headless_session.h"
 #include "platform/display.h"
+#include "platform/pixel_copy.h"
 
 namespace plat::testing {
 namespace {
@@ -118,6 +119,24 @@ TEST(DisplayTest, CanvasTextUsesTheBrushAsItsCell) {
   canvas.TextOut(5, 5, "Hi");
   EXPECT_EQ(form.Draw.BackSurface().Pixel(5, 5), kBlue);  // the cell's corner is brush, not text
   EXPECT_EQ(form.Draw.BackSurface().Pixel(4, 4), clBlack);
+}
+
+TEST(PixelCopyTest, ClipsLikeTheColourKeylessBlit) {
+  Surface src(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) src.SetPixel(x, y, static_cast<TColor>(1 + y * 7 + x));
+  // Source rectangles partly outside the source, destinations partly outside the target.
+  const Rect froms[] = {{0, 0, 7, 5}, {-2, -1, 6, 4}, {3, 2, 9, 9}, {1, 1, 0, 3}, {8, 0, 2, 2}};
+  const std::pair<int, int> places[] = {{0, 0}, {-3, -2}, {4, 3}, {5, 0}, {-9, 1}};
+  for (const Rect& from : froms) {
+    for (auto [x, y] : places) {
+      Surface expected(6, 4, 0xABCDEF), actual(6, 4, 0xABCDEF);
+      expected.Blit(src, from, x, y);
+      CopyPixels(actual, src, from, x, y);
+      EXPECT_EQ(actual, expected) << from.x << "," << from.y << " " << from.w << "x" << from.h << " at " << x << ","
+                                  << y;
+    }
+  }
 }
 
 }  // namespace
