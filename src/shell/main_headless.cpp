@@ -1,2 +1,68 @@
+// The game without a screen, driven by a script on a virtual clock:
+//   vellorin-headless [--dir GAMEDIR] [SCRIPT]
+// GAMEDIR (default: this program's folder) plays the role of the game folder; the script comes from
+// the file SCRIPT or from standard input.
 #include <cstdio>
-int main() { std::puts("vellorin-headless: not built yet."); return 0; }
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "menu/menu_access.h"
+#include "platform/application.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/rtl.h"
+#include "shell/main_form.h"
+#include "shell/state_report.h"
+
+namespace {
+
+int Usage(const char* why) {
+  if (why) std::fprintf(stderr, "vellorin-headless: %s\n", why);
+  std::fprintf(stderr, "usage: vellorin-headless [--dir GAMEDIR] [SCRIPT]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  std::string scriptPath;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--dir") == 0) {
+      if (++i >= argc) return Usage("--dir needs a folder");
+      dir = argv[i];
+    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      Usage(nullptr);
+      return 0;
+    } else if (scriptPath.empty()) {
+      scriptPath = argv[i];
+    } else {
+      return Usage("too many arguments");
+    }
+  }
+  if (!dir.empty()) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    // The game takes its folder from the executable's path; pretend the program lives there.
+    plat::SetExecutablePathOverride((dir == "/" ? "" : dir) + "/vellorin");
+  }
+  std::ifstream file;
+  if (!scriptPath.empty()) {
+    file.open(scriptPath);
+    if (!file) {
+      std::fprintf(stderr, "vellorin-headless: cannot open script \"%s\"\n", scriptPath.c_str());
+      return 1;
+    }
+  }
+  std::istream& script = scriptPath.empty() ? std::cin : file;
+
+  plat::HeadlessBackend backend(script, std::cout);
+  plat::TApplication app(backend);
+  app.Initialize();
+  app.Title = "Vellorin";
+  auto& game = app.CreateForm<vellorin::TMainForm>();
+  vellorin::CreateMenuWindow(app);
+  backend.SetStateReporter([&](std::ostream& out) { vellorin::ReportState(game, app, out); });
+  app.Run();
+  return 0;
+}
