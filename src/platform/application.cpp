@@ -336,7 +336,9 @@ void TApplication::ApplyCursor(int cursor) {
 
 // ---- Bookkeeping ----
 
-void TApplication::RegisterForm(TForm* form) { forms_.push_back(form); }
+void TApplication::RegisterForm(TForm* form) {
+  forms_.push_back(form);
+}
 
 void TApplication::UnregisterForm(TForm* form) {
   EraseValue(forms_, form);
@@ -345,7 +347,9 @@ void TApplication::UnregisterForm(TForm* form) {
   if (main_form_ == form) main_form_ = nullptr;
 }
 
-void TApplication::RegisterTimer(TDXTimer* timer) { timers_.push_back(timer); }
+void TApplication::RegisterTimer(TDXTimer* timer) {
+  timers_.push_back(timer);
+}
 
 void TApplication::UnregisterTimer(TDXTimer* timer) {
   EraseValue(timers_, timer);

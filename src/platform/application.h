@@ -65,8 +65,8 @@ class TApplication {
   bool Active() const { return active_; }
   // The form that last became the active one (it keeps the title while the application is inactive).
   TForm* ActiveForm() const { return active_form_; }
-  // "none", the TraceName of the innermost modal form ("menu"), or "message" while a message box is
-  // the innermost one.
+  // "none", the TraceName of the innermost modal form ("menu"; "form" when it has none), or "message"
+  // while a message box is the innermost one.
   std::string TopModalName() const;
   // Forms shown modally, outermost first.
   const std::vector<TForm*>& ModalForms() const { return modal_forms_; }

@@ -9,11 +9,17 @@ namespace plat {
 
 // ---- TControl ----
 
-TControl::TControl(TForm& owner, Rect bounds) : Bounds(bounds), owner_(owner) { owner_.AddControl(this); }
+TControl::TControl(TForm& owner, Rect bounds) : Bounds(bounds), owner_(owner) {
+  owner_.AddControl(this);
+}
 
-TControl::~TControl() { owner_.RemoveControl(this); }
+TControl::~TControl() {
+  owner_.RemoveControl(this);
+}
 
-void TControl::Invalidate() { owner_.Invalidate(); }
+void TControl::Invalidate() {
+  owner_.Invalidate();
+}
 
 // ---- TForm ----
 

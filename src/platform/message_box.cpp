@@ -89,7 +89,8 @@ std::vector<std::string> Layout(const std::string& text, int maxWidth) {
 // The face: a thin frame (the window has no border of its own) and the lines of text.
 class TMessageForm::Face : public TControl {
  public:
-  Face(TMessageForm& owner, Rect bounds, int lineHeight) : TControl(owner, bounds), form_(owner), lh_(lineHeight) {}
+  Face(TMessageForm& owner, Rect bounds, int lineHeight)
+      : TControl(owner, bounds), form_(owner), lh_(lineHeight) {}
   void Paint(Surface& client) override {
     int w = client.Width(), h = client.Height();
     client.FillRect(Rect{0, 0, w, 1}, kFrameColor);
@@ -120,8 +121,8 @@ class TMessageForm::OkButton : public TControl {
     client.FillRect(Rect{Bounds.x + 1, Bounds.y + 1, Bounds.w - 2, Bounds.h - 2}, kButtonFace);
     try {
       Rect size = MeasureText("OK", BoxFont());
-      DrawText(client, Bounds.x + (Bounds.w - size.w) / 2, Bounds.y + (Bounds.h - size.h) / 2, "OK", BoxFont(),
-               clBlack, std::nullopt);
+      DrawText(client, Bounds.x + (Bounds.w - size.w) / 2, Bounds.y + (Bounds.h - size.h) / 2, "OK",
+               BoxFont(), clBlack, std::nullopt);
     } catch (const std::exception&) {
     }
   }
@@ -157,15 +158,18 @@ MessageMetrics MeasureBox(TApplication& app, const std::string& text) {
   s.lineHeight = LineHeight();
   for (const auto& l : s.lines) s.textWidth = std::max(s.textWidth, TextWidth(l));
   s.width = std::max({kMinWidth, s.textWidth + 2 * kPadding, kButtonWidth + 2 * kPadding});
-  s.height = kPadding + static_cast<int>(s.lines.size()) * s.lineHeight + kGap + kButtonHeight + kBottomPadding;
+  s.height =
+      kPadding + static_cast<int>(s.lines.size()) * s.lineHeight + kGap + kButtonHeight + kBottomPadding;
   return s;
 }
 
 }  // namespace
 
-TMessageForm::TMessageForm(TApplication& app, const std::string& text) : TMessageForm(app, MeasureBox(app, text)) {}
+TMessageForm::TMessageForm(TApplication& app, const std::string& text)
+    : TMessageForm(app, MeasureBox(app, text)) {}
 
-TMessageForm::TMessageForm(TApplication& app, const MessageMetrics& m) : TForm(app, m.width, m.height), lines_(m.lines) {
+TMessageForm::TMessageForm(TApplication& app, const MessageMetrics& m)
+    : TForm(app, m.width, m.height), lines_(m.lines) {
   Caption = app.Title;
   Color = kFaceColor;
   Position = TPosition::poScreenCenter;
@@ -173,7 +177,8 @@ TMessageForm::TMessageForm(TApplication& app, const MessageMetrics& m) : TForm(a
   int textHeight = static_cast<int>(lines_.size()) * m.lineHeight;
   face_ = std::make_unique<Face>(*this, Rect{kPadding, kPadding, m.textWidth, textHeight}, m.lineHeight);
   button_ = std::make_unique<OkButton>(
-      *this, Rect{(m.width - kButtonWidth) / 2, m.height - kBottomPadding - kButtonHeight, kButtonWidth, kButtonHeight});
+      *this, Rect{(m.width - kButtonWidth) / 2, m.height - kBottomPadding - kButtonHeight, kButtonWidth,
+                  kButtonHeight});
 }
 
 TMessageForm::~TMessageForm() = default;
@@ -183,7 +188,9 @@ void TMessageForm::FormKeyDown(uint16_t& Key, TShiftState Shift) {
   if (Key == vk::Return || Key == vk::Space || Key == vk::Escape) PressOk();
 }
 
-Rect TMessageForm::ButtonBounds() const { return button_ ? button_->Bounds : Rect{}; }
+Rect TMessageForm::ButtonBounds() const {
+  return button_ ? button_->Bounds : Rect{};
+}
 
 TMessageForm* TopMessageBox(const TApplication& app) {
   const auto& modal = app.ModalForms();

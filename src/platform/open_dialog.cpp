@@ -86,8 +86,8 @@ bool TOpenDialog::Execute() {
   reenable();
   // The chooser's window had the focus; give it back to the form that opened it.
   const auto& live = app.Forms();
-  if (!app.Terminated() && previous != nullptr && std::find(live.begin(), live.end(), previous) != live.end() &&
-      previous->Visible())
+  if (!app.Terminated() && previous != nullptr &&
+      std::find(live.begin(), live.end(), previous) != live.end() && previous->Visible())
     app.GetBackend().FocusWindow(previous->Window());
   if (!answer->arrived || !answer->path) return false;
   FileName = *answer->path;

@@ -20,10 +20,10 @@ namespace {
 constexpr int kDpi = 96;  // the desktop's logical resolution; point sizes are measured against it
 
 // U+0080..U+009F as Windows-1252 uses them; 0 marks the five codes it leaves undefined.
-constexpr uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint16_t kHighControls[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -65,8 +65,8 @@ class FontCache {
       if (TTF_Init() != 0) throw Exception(std::string("Cannot start the font engine: ") + TTF_GetError());
       ttf_ready_ = true;
     }
-    TTF_Font* font = pixels > 0 ? TTF_OpenFont(path.c_str(), pixels)
-                                : TTF_OpenFontDPI(path.c_str(), points, kDpi, kDpi);
+    TTF_Font* font =
+        pixels > 0 ? TTF_OpenFont(path.c_str(), pixels) : TTF_OpenFontDPI(path.c_str(), points, kDpi, kDpi);
     if (font == nullptr) throw Exception("Cannot open font \"" + path + "\": " + TTF_GetError());
     fonts_.emplace(key, std::unique_ptr<TTF_Font, FontCloser>(font));
     return font;
@@ -91,7 +91,8 @@ class FontCache {
       FcResult result = FcResultNoMatch;
       FcPattern* match = FcFontMatch(nullptr, pattern, &result);
       FcChar8* file = nullptr;
-      if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
+      if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+          file != nullptr)
         path = reinterpret_cast<const char*>(file);
       if (match != nullptr) FcPatternDestroy(match);
       FcPatternDestroy(pattern);
@@ -218,7 +219,8 @@ void DrawText(Surface& target, int x, int y, const std::string& text, const Font
     for (int row = 0; row < rgb->h; ++row) {
       int dy = y + row;
       if (dy < 0 || dy >= th) continue;
-      const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + row * rgb->pitch);
+      const auto* src =
+          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rgb->pixels) + row * rgb->pitch);
       for (int col = 0; col < rgb->w; ++col) {
         int dx = x + col;
         if (dx >= 0 && dx < tw) target.SetPixel(dx, dy, src[col]);
@@ -234,7 +236,8 @@ void DrawText(Surface& target, int x, int y, const std::string& text, const Font
   for (int row = 0; row < argb->h; ++row) {
     int dy = y + row;
     if (dy < 0 || dy >= th) continue;
-    const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + row * argb->pitch);
+    const auto* src =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + row * argb->pitch);
     for (int col = 0; col < argb->w; ++col) {
       int dx = x + col;
       if (dx < 0 || dx >= tw) continue;

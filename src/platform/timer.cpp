@@ -4,9 +4,13 @@
 
 namespace plat {
 
-TDXTimer::TDXTimer(TApplication& app) : app_(app) { app_.RegisterTimer(this); }
+TDXTimer::TDXTimer(TApplication& app) : app_(app) {
+  app_.RegisterTimer(this);
+}
 
-TDXTimer::~TDXTimer() { app_.UnregisterTimer(this); }
+TDXTimer::~TDXTimer() {
+  app_.UnregisterTimer(this);
+}
 
 void TDXTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;  // enabling an enabled timer keeps its interval running

@@ -133,8 +133,8 @@ TEST(PixelCopyTest, ClipsLikeTheColourKeylessBlit) {
       Surface expected(6, 4, 0xABCDEF), actual(6, 4, 0xABCDEF);
       expected.Blit(src, from, x, y);
       CopyPixels(actual, src, from, x, y);
-      EXPECT_EQ(actual, expected) << from.x << "," << from.y << " " << from.w << "x" << from.h << " at " << x << ","
-                                  << y;
+      EXPECT_EQ(actual, expected) << from.x << "," << from.y << " " << from.w << "x" << from.h << " at " << x
+                                  << "," << y;
     }
   }
 }

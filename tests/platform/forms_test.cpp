@@ -239,7 +239,8 @@ TEST_P(MessageBoxCloseTest, ClosesTheBoxAndTheLoopGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(MessageBox, MessageBoxCloseTest,
                          ::testing::Values(CloseCase{"Ok", "ok"}, CloseCase{"Return", "key Return"},
-                                           CloseCase{"Space", "key Space"}, CloseCase{"Escape", "key Escape"}),
+                                           CloseCase{"Space", "key Space"},
+                                           CloseCase{"Escape", "key Escape"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageBoxTest, AClickOnOkClosesItAndAClickBesideItDoesNot) {

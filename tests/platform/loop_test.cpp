@@ -80,10 +80,10 @@ TEST_P(TimerActivityTest, InactiveApplicationStopsActiveOnlyTimersAndRestartsThe
   EXPECT_EQ(run.ticks, GetParam().ticks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, TimerActivityTest,
-    ::testing::Values(ActivityCase{true, {100, 750, 850, 950}},
-                      ActivityCase{false, {100, 200, 300, 400, 500, 600, 700, 800, 900}}));
+INSTANTIATE_TEST_SUITE_P(Timers, TimerActivityTest,
+                         ::testing::Values(ActivityCase{true, {100, 750, 850, 950}},
+                                           ActivityCase{false,
+                                                        {100, 200, 300, 400, 500, 600, 700, 800, 900}}));
 
 TEST(TimerTest, EnablingTwiceKeepsTheIntervalAndDisablingStopsAtOnce) {
   TimerRun run("wait 50\nkey E\nwait 100\nkey D\nwait 500\n");

@@ -20,7 +20,8 @@ double MicrosSince(Clock::time_point start) {
 
 class GameLikeForm : public plat::TForm {
  public:
-  explicit GameLikeForm(plat::TApplication& app) : TForm(app, 680, 492), Draw(*this, plat::Rect{0, 0, 680, 492}) {}
+  explicit GameLikeForm(plat::TApplication& app)
+      : TForm(app, 680, 492), Draw(*this, plat::Rect{0, 0, 680, 492}) {}
   plat::TDXDraw Draw;
 };
 
@@ -46,7 +47,8 @@ int main() {
   auto start = Clock::now();
   app.Run();
   double us = MicrosSince(start);
-  std::printf("loop: %ld ticks with a flip each in %.0f ms: %.2f us per tick\n", ticks, us / 1000, us / ticks);
+  std::printf("loop: %ld ticks with a flip each in %.0f ms: %.2f us per tick\n", ticks, us / 1000,
+              us / ticks);
 
   constexpr int kRepaints = 2000;
   start = Clock::now();

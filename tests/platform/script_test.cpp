@@ -23,8 +23,9 @@ TEST(ScriptTest, PrintsErrorsAndIgnoredCommandsAndGoesOn) {
       "key Left\n");
   auto& form = s.app.CreateForm<ProbeForm>();
   s.app.Run();
-  EXPECT_EQ(s.Lines(), (std::vector<std::string>{"error: unknown command: jump 3", "error: bad arguments: wait soon",
-                                                 "ignored: ok", "ignored: key Left", "quit"}));
+  EXPECT_EQ(s.Lines(),
+            (std::vector<std::string>{"error: unknown command: jump 3", "error: bad arguments: wait soon",
+                                      "ignored: ok", "ignored: key Left", "quit"}));
   ASSERT_EQ(form.keys.size(), 1u);
   EXPECT_EQ(form.keys[0].first, vk::Left);
 }
@@ -36,7 +37,9 @@ struct KeyNameCase {
 
 class KeyNameTest : public ::testing::TestWithParam<KeyNameCase> {};
 
-TEST_P(KeyNameTest, NamesTheWindowsVirtualKey) { EXPECT_EQ(ParseKeyName(GetParam().name), GetParam().code); }
+TEST_P(KeyNameTest, NamesTheWindowsVirtualKey) {
+  EXPECT_EQ(ParseKeyName(GetParam().name), GetParam().code);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Script, KeyNameTest,
@@ -59,7 +62,8 @@ class InputLog : public TControl {
   bool CanFocus() const override { return true; }
   void Paint(Surface&) override {}
   bool KeyDown(uint16_t& key, TShiftState shift) override {
-    log.push_back("key " + std::to_string(key) + (shift & ssShift ? " shift" : "") + (shift & ssCtrl ? " ctrl" : ""));
+    log.push_back("key " + std::to_string(key) + (shift & ssShift ? " shift" : "") +
+                  (shift & ssCtrl ? " ctrl" : ""));
     return true;
   }
   void TextInput(const std::string& text) override { log.push_back("text " + text); }
@@ -70,8 +74,8 @@ TEST(ScriptTest, LettersDigitsAndSpaceTypeTheirCharacterUnlessCtrlOrAltIsHeld) {
   auto& form = s.app.CreateForm<ProbeForm>();
   InputLog input(form, Rect{0, 0, 10, 10});
   s.app.Run();
-  EXPECT_EQ(input.log, (std::vector<std::string>{"key 65", "text a", "key 65 shift", "text A", "key 55", "text 7",
-                                                 "key 67 ctrl", "key 32", "text  ", "key 37"}));
+  EXPECT_EQ(input.log, (std::vector<std::string>{"key 65", "text a", "key 65 shift", "text A", "key 55",
+                                                 "text 7", "key 67 ctrl", "key 32", "text  ", "key 37"}));
 }
 
 TEST(ScriptTest, AHeldKeyRepeatsAfterHalfASecondThenEvery33Ms) {
@@ -101,20 +105,21 @@ TEST(ScriptTest, TheOpenDialogTakesTheQueuedAnswersInOrder) {
   const OpenDialogRequest& request = s.backend.LastDialogRequest();
   EXPECT_EQ(request.initialDir, "/game/levels");
   using Filter = std::pair<std::string, std::string>;
-  EXPECT_EQ(request.filters,
-            (std::vector<Filter>{{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"}, {"All Files (*.*)", "*.*"}}));
+  EXPECT_EQ(request.filters, (std::vector<Filter>{{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"},
+                                                  {"All Files (*.*)", "*.*"}}));
   EXPECT_TRUE(form.Enabled);
 }
 
 TEST(ScriptTest, ShotWritesTheLastPresentedPictureAndStateCallsTheReporter) {
-  auto path = std::filesystem::temp_directory_path() / ("vellorin_shot_" + std::to_string(::getpid()) + ".png");
+  auto path =
+      std::filesystem::temp_directory_path() / ("vellorin_shot_" + std::to_string(::getpid()) + ".png");
   Session s("state\nshot " + path.string() + "\nshot " + path.string() + " menu\n");
   auto& form = s.app.CreateForm<ProbeForm>(30, 20);
   form.Color = 0x336699;
   s.backend.SetStateReporter([](std::ostream& out) { out << "Level: 1\n"; });
   s.app.Run();
-  EXPECT_EQ(s.Lines(), (std::vector<std::string>{"Level: 1", "error: nothing presented: shot " + path.string() + " menu",
-                                                 "quit"}));
+  EXPECT_EQ(s.Lines(), (std::vector<std::string>{
+                           "Level: 1", "error: nothing presented: shot " + path.string() + " menu", "quit"}));
   Surface saved = Surface::LoadPng(path.string());
   EXPECT_EQ(saved, Surface(30, 20, 0x336699));
   std::filesystem::remove(path);

@@ -42,7 +42,8 @@ TEST_P(TextInkTest, DrawsInsideTheMeasuredCellAndNowhereElse) {
 
 INSTANTIATE_TEST_SUITE_P(Text, TextInkTest,
                          ::testing::Values(InkCase{"Points16Opaque", FontSpec{"Arial", 16, 0}, clBlack},
-                                           InkCase{"Points16Transparent", FontSpec{"Arial", 16, 0}, std::nullopt},
+                                           InkCase{"Points16Transparent", FontSpec{"Arial", 16, 0},
+                                                   std::nullopt},
                                            InkCase{"Pixels16", FontSpec{"Arial", 0, 16}, clBlack}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -97,9 +98,13 @@ INSTANTIATE_TEST_SUITE_P(Text, Cp1252Test,
 
 TEST(Cp1252Test, UndefinedAndUnmappableCharacters) {
   EXPECT_EQ(Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");  // undefined in Windows-1252: U+FFFD
-  EXPECT_EQ(Utf8ToCp1252("a\xE4\xB8\xAD" "b"), "ab");  // a CJK character has no code: dropped
-  EXPECT_EQ(Utf8ToCp1252("a\xC3" "b\x80"), "ab");   // broken sequences are skipped
-  EXPECT_EQ(Utf8ToCp1252("\xC2\x81"), "");          // U+0081 is no Windows-1252 character
+  EXPECT_EQ(Utf8ToCp1252("a\xE4\xB8\xAD"
+                         "b"),
+            "ab");  // a CJK character has no code: dropped
+  EXPECT_EQ(Utf8ToCp1252("a\xC3"
+                         "b\x80"),
+            "ab");                          // broken sequences are skipped
+  EXPECT_EQ(Utf8ToCp1252("\xC2\x81"), "");  // U+0081 is no Windows-1252 character
 }
 
 }  // namespace

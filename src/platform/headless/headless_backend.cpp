@@ -33,7 +33,8 @@ InputEvent WindowEvent(InputEvent::Kind kind, WindowId window) {
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(std::istream& script, std::ostream& out) : out_(out), runner_(*this, script) {}
+HeadlessBackend::HeadlessBackend(std::istream& script, std::ostream& out)
+    : out_(out), runner_(*this, script) {}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
@@ -164,7 +165,8 @@ const Surface* HeadlessBackend::LastPresented(WindowId id) const {
   return &*it->second.last;
 }
 
-void HeadlessBackend::BeginOpenDialog(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done) {
+void HeadlessBackend::BeginOpenDialog(const OpenDialogRequest& request,
+                                      std::function<void(DialogAnswer)> done) {
   last_dialog_ = request;
   DialogAnswer answer;
   if (dialog_answers_.empty()) {
@@ -181,7 +183,9 @@ std::unique_ptr<MidiDevice> HeadlessBackend::CreateMidiDevice() {
   return std::make_unique<NoMidiDevice>();
 }
 
-void HeadlessBackend::Print(const std::string& line) { out_ << line << '\n' << std::flush; }
+void HeadlessBackend::Print(const std::string& line) {
+  out_ << line << '\n' << std::flush;
+}
 
 void HeadlessBackend::ReportState() {
   if (reporter_) {

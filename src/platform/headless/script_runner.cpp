@@ -17,7 +17,9 @@ namespace {
 constexpr uint64_t kRepeatDelayMs = 500;
 constexpr uint64_t kRepeatIntervalMs = 33;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // The line without its comment and without surrounding blanks.
 std::string Clean(const std::string& line) {
@@ -86,11 +88,11 @@ std::optional<uint16_t> ParseKeyName(const std::string& name) {
     if (f && *f >= 1 && *f <= 12) return static_cast<uint16_t>(vk::F1 + *f - 1);
   }
   static const std::pair<const char*, uint16_t> kNames[] = {
-      {"left", vk::Left},         {"right", vk::Right},     {"up", vk::Up},         {"down", vk::Down},
-      {"space", vk::Space},       {"return", vk::Return},   {"enter", vk::Return},  {"escape", vk::Escape},
-      {"esc", vk::Escape},        {"tab", vk::Tab},         {"backspace", vk::Back}, {"delete", vk::Delete},
-      {"home", vk::Home},         {"end", vk::End},         {"shift", vk::Shift},   {"control", vk::Control},
-      {"ctrl", vk::Control},      {"alt", vk::Menu},        {"insert", vk::Insert}, {"pageup", vk::Prior},
+      {"left", vk::Left},     {"right", vk::Right},   {"up", vk::Up},          {"down", vk::Down},
+      {"space", vk::Space},   {"return", vk::Return}, {"enter", vk::Return},   {"escape", vk::Escape},
+      {"esc", vk::Escape},    {"tab", vk::Tab},       {"backspace", vk::Back}, {"delete", vk::Delete},
+      {"home", vk::Home},     {"end", vk::End},       {"shift", vk::Shift},    {"control", vk::Control},
+      {"ctrl", vk::Control},  {"alt", vk::Menu},      {"insert", vk::Insert},  {"pageup", vk::Prior},
       {"pagedown", vk::Next},
   };
   for (const auto& [key_name, code] : kNames) {
@@ -108,7 +110,8 @@ std::string DecodeTypedText(const std::string& text) {
         ++i;
         continue;
       }
-      if (text[i + 1] == 'x' && i + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+      if (text[i + 1] == 'x' && i + 3 < text.size() &&
+          std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
           std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
         out.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
         i += 3;
@@ -177,7 +180,9 @@ void ScriptRunner::Execute(const std::string& raw) {
   auto bad = [&] { backend_.Print("error: bad arguments: " + line); };
   auto ignored = [&] { backend_.Print("ignored: " + line); };
   // Everything after the command word and one blank, as written.
-  auto rest = [&]() -> std::string { return line.size() > cmd.size() + 1 ? line.substr(cmd.size() + 1) : ""; };
+  auto rest = [&]() -> std::string {
+    return line.size() > cmd.size() + 1 ? line.substr(cmd.size() + 1) : "";
+  };
   const uint64_t now = backend_.NowMs();
 
   if (cmd == "key") {
@@ -187,10 +192,14 @@ void ScriptRunner::Execute(const std::string& raw) {
     TShiftState shift = 0;
     for (size_t i = 2; i < args.size(); ++i) {
       std::string m = Lower(args[i]);
-      if (m == "shift") shift |= ssShift;
-      else if (m == "ctrl") shift |= ssCtrl;
-      else if (m == "alt") shift |= ssAlt;
-      else return bad();
+      if (m == "shift")
+        shift |= ssShift;
+      else if (m == "ctrl")
+        shift |= ssCtrl;
+      else if (m == "alt")
+        shift |= ssAlt;
+      else
+        return bad();
     }
     if (*key == vk::Shift) shift |= ssShift;
     if (*key == vk::Control) shift |= ssCtrl;
