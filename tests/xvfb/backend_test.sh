@@ -17,7 +17,7 @@ grep -q "^Cannot open the display: .*Vellorin needs a graphical session (X11 or 
 
 xvfb_start
 out=$XVFB_TMP/probe.out
-xvfb_run_bg probe "$probe" --picture "$XVFB_TMP/picture.png"
+xvfb_run_bg probe "$probe" --picture "$XVFB_TMP/picture.png" --dialog-dir "$XVFB_TMP/levels"
 probe_pid=$XVFB_LAST_PID
 xvfb_wait_line "$out" '^ready 352 264$' 60
 wid=$(xvfb_find_window "$probe_pid" "Vellorin probe")
@@ -127,6 +127,27 @@ grep -q '^midi: no MIDI device$' "$out" && xvfb_fail "the MIDI device is the sta
 # --- The clipboard keeps Windows-1252 text through its UTF-8 form.
 xvfb_keys "$wid" F8
 xvfb_wait_line "$out" '^clipboard Levelcode: \\xE9$'
+
+# --- The file chooser: a real zenity window; a typed name need not exist (the game reports that
+# itself when it loads the file). Skipped where zenity is not installed.
+if command -v zenity >/dev/null; then
+  mkdir -p "$XVFB_TMP/levels"
+  xvfb_keys "$wid" F9
+  chooser=$(xvfb_find_window "" Open)
+  sleep 1  # the chooser takes keys only once it has drawn itself
+  xvfb_focus "$chooser"
+  xvfb_type ctrl+l
+  sleep 0.5  # the location field opens
+  xdotool type --delay 10 "$XVFB_TMP/levels/new level.vrc"
+  sleep 0.5
+  xvfb_type Return
+  xvfb_wait_line "$out" "^dialog $XVFB_TMP/levels/new level\.vrc\$" 20
+  xvfb_keys "$wid" F9
+  chooser=$(xvfb_find_window "" Open)
+  sleep 1
+  xvfb_keys "$chooser" Escape
+  xvfb_wait_line "$out" '^dialog cancel$' 20
+fi
 
 # --- Escape ends the probe normally; the session's end arrives as a quit event.
 xvfb_keys "$wid" Escape

@@ -3,7 +3,8 @@
 #
 #   xvfb_start                      start Xvfb on a free display, export DISPLAY
 #   xvfb_run_bg NAME CMD...         start CMD in the background; its output goes to $XVFB_TMP/NAME.out
-#   xvfb_find_window PID [NAME]     print the id of the visible window of PID (optionally by name)
+#   xvfb_find_window PID [NAME]     print the id of the visible window of PID (optionally by name;
+#                                   PID "" looks at every program's windows)
 #   xvfb_focus WID                  give WID the keyboard focus (no window manager needed)
 #   xvfb_keys WID KEY...            focus WID, then type the keys (xdotool names: Left, Escape, shift+Tab)
 #   xvfb_type KEY...                type the keys into whichever window has the focus
@@ -78,7 +79,8 @@ xvfb_run_bg() {
 
 xvfb_find_window() {
   local pid=$1 name=${2:-} wid
-  local args=(search --onlyvisible --pid "$pid")
+  local args=(search --onlyvisible)
+  [[ -n "$pid" ]] && args+=(--pid "$pid")
   [[ -n "$name" ]] && args+=(--name "^$name\$")
   for _ in $(seq 1 200); do
     wid=$(xdotool "${args[@]}" 2>/dev/null | head -n 1 || true)
@@ -86,10 +88,10 @@ xvfb_find_window() {
       echo "$wid"
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null || xvfb_fail "process $pid ended before showing a window"
+    [[ -z "$pid" ]] || kill -0 "$pid" 2>/dev/null || xvfb_fail "process $pid ended before showing a window"
     sleep 0.05
   done
-  xvfb_fail "no visible window of process $pid${name:+ named $name}"
+  xvfb_fail "no visible window${pid:+ of process $pid}${name:+ named $name}"
 }
 
 xvfb_focus() {

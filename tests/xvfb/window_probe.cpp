@@ -10,10 +10,14 @@
 //   F6  waits with a deadline 200 ms ahead: prints "deadline <ms> <event or none>"
 //   F7  opens a missing file with the MIDI device and prints its error: "midi: <text>"
 //   F8  puts "Levelcode: \xE9" on the clipboard and prints what the clipboard then holds
+//   F9  opens the file chooser in FOLDER (--dialog-dir); its answer prints "dialog <path>" or
+//       "dialog cancel" when it arrives (the chooser's thread wakes the wait)
 //   Escape, a close request or a quit event end the program.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -98,9 +102,12 @@ long long MsSince(std::chrono::steady_clock::time_point start) {
 }
 
 int Run(int argc, char** argv) {
-  std::string picture_path;
+  std::string picture_path, dialog_dir;
+  std::mutex answer_mutex;
+  std::optional<plat::DialogAnswer> answer;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) picture_path = argv[++i];
+    if (std::strcmp(argv[i], "--dialog-dir") == 0 && i + 1 < argc) dialog_dir = argv[++i];
   }
 
   plat::SdlBackend backend;
@@ -120,7 +127,13 @@ int Run(int argc, char** argv) {
   for (;;) {
     InputEvent ev;
     if (!backend.WaitEvent(ev, std::nullopt)) {
-      Print("woken");
+      std::lock_guard lock(answer_mutex);
+      if (answer) {
+        Print("dialog " + answer->value_or("cancel"));
+        answer.reset();
+      } else {
+        Print("woken");
+      }
       continue;
     }
     Print(Describe(ev, main));
@@ -154,6 +167,17 @@ int Run(int argc, char** argv) {
         Print("midi: opened");
       } catch (const plat::Exception& e) {
         Print(std::string("midi: ") + e.what());
+      }
+    } else if (ev.key == 120) {
+      try {
+        backend.BeginOpenDialog({dialog_dir, {{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"}, {"All Files (*.*)", "*.*"}}},
+                                [&](plat::DialogAnswer a) {
+                                  std::lock_guard lock(answer_mutex);
+                                  answer = std::move(a);
+                                  backend.Wake();
+                                });
+      } catch (const plat::Exception& e) {
+        Print(std::string("dialog error: ") + e.what());
       }
     } else if (ev.key == 119) {
       backend.SetClipboardText("Levelcode: \xE9");
