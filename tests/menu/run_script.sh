@@ -5,7 +5,8 @@
 # The script may name $GAME (the test game folder, see game_folder.sh), $OTHER (a folder elsewhere
 # with Level12.vrl and custom.vrc) and $OUT (a scratch folder for shots). The printed trace, without
 # the `flip` lines and with only row 3 of the board from `state`, must equal SCRIPT.expected; each picture
-# $OUT/NAME.png must equal golden/NAME.png beside the scripts, pixel for pixel.
+# $OUT/NAME.png must equal golden/NAME.png beside the scripts, pixel for pixel. A line
+# "#setup COMMAND" (a comment to the game) is run by bash first, to change the folders for one script.
 # With VELLORIN_UPDATE_GOLDEN=1 the trace and the pictures are written there instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +20,9 @@ trap 'rm -rf "$tmp"' EXIT
 menu_make_game "$tmp/game" "$build_game/data"
 menu_make_other "$tmp/other"
 mkdir "$tmp/out"
+while IFS= read -r command; do
+  (GAME=$tmp/game OTHER=$tmp/other OUT=$tmp/out && eval "$command")
+done < <(sed -n 's/^#setup //p' "$script")
 sed -e "s|\$GAME|$tmp/game|g" -e "s|\$OTHER|$tmp/other|g" -e "s|\$OUT|$tmp/out|g" "$script" >"$tmp/script.txt"
 
 status=0
