@@ -94,6 +94,16 @@ TEST(ModalTest, ShowingDisablesTheOtherFormsAndGivesTheFocusBack) {
   EXPECT_EQ(s.Count("modal: end"), 1);
 }
 
+TEST(ActivationTest, FormActivateRunsWhenTheFormBecomesTheActiveOneNotOnReturningToTheApplication) {
+  Session s("key A\ndeactivate\nactivate\nkey B\n");
+  auto& form = s.app.CreateForm<ProbeForm>();
+  std::vector<std::pair<int, bool>> seen;  // activations and Active() at each key
+  form.onKey = [&](uint16_t, TShiftState) { seen.emplace_back(form.activations, s.app.Active()); };
+  s.app.Run();
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{1, true}, {1, true}}));
+  EXPECT_EQ(s.app.ActiveForm(), &form);
+}
+
 struct CursorCase {
   const char* name;
   int before;
