@@ -44,6 +44,10 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
     LevelText parsed = ParseLevelText(text, path);
     for (const std::string& p : parsed.problems) err << p << "\n";
     if (!parsed.problems.empty()) status = 1;
+    if (parsed.levels.empty()) {
+      err << path << ": no level found in the text\n";
+      status = 1;
+    }
     for (TextLevel& l : parsed.levels) levels.push_back(std::move(l));
   }
   if (args.Has("--name") && levels.size() != 1) {

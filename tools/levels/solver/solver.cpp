@@ -315,7 +315,7 @@ SolveResult Search::Run() {
     cur.closed = 1;
     const uint16_t g = cur.g;
     ++r.expanded;
-    if ((r.expanded & 1023) == 0 &&
+    if ((r.expanded & 63) == 0 &&
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;
       r.reason = "time limit reached";
