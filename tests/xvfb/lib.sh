@@ -5,6 +5,8 @@
 #   xvfb_run_bg NAME CMD...         start CMD in the background; its output goes to $XVFB_TMP/NAME.out
 #   xvfb_find_window PID [NAME]     print the id of the visible window of PID (optionally by name;
 #                                   PID "" looks at every program's windows)
+#   xvfb_sized_window PID W H       print the id of PID's visible window of that client size, or nothing
+#   xvfb_wait_sized_window PID W H  the same, waiting for it (10 s)
 #   xvfb_focus WID                  give WID the keyboard focus (no window manager needed)
 #   xvfb_keys WID KEY...            focus WID, then type the keys (xdotool names: Left, Escape, shift+Tab)
 #   xvfb_type KEY...                type the keys into whichever window has the focus
@@ -13,6 +15,9 @@
 #                                   (S seconds, default 10)
 #   xvfb_shot_window WID OUT.png    screenshot of the root cropped to the window's geometry
 #   xvfb_same_png A.png B.png       succeed when both pictures are equal pixel for pixel
+#   xvfb_wait_picture WID WANT.png NAME [S]
+#                                   wait until the window shows exactly WANT.png (S seconds, default
+#                                   10); the last screenshot stays as $XVFB_TMP/NAME.png
 #   xvfb_fail MESSAGE               print the message and exit non-zero
 set -euo pipefail
 
@@ -94,6 +99,31 @@ xvfb_find_window() {
   xvfb_fail "no visible window${pid:+ of process $pid}${name:+ named $name}"
 }
 
+xvfb_sized_window() {
+  local pid=$1 width=$2 height=$3 wid WIDTH HEIGHT X Y SCREEN WINDOW
+  for wid in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+    eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null)" || continue
+    if [[ "$WIDTH $HEIGHT" == "$width $height" ]]; then
+      echo "$wid"
+      return 0
+    fi
+  done
+}
+
+xvfb_wait_sized_window() {
+  local pid=$1 width=$2 height=$3 wid
+  for _ in $(seq 1 200); do
+    wid=$(xvfb_sized_window "$pid" "$width" "$height")
+    if [[ -n "$wid" ]]; then
+      echo "$wid"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || xvfb_fail "process $pid ended before showing a ${width}x$height window"
+    sleep 0.05
+  done
+  xvfb_fail "no visible ${width}x$height window of process $pid"
+}
+
 xvfb_focus() {
   xdotool windowfocus --sync "$1"
 }
@@ -138,4 +168,16 @@ xvfb_same_png() {
     echo "pictures differ: $1 $2 ($diff pixels)" >&2
     return 1
   fi
+}
+
+xvfb_wait_picture() {
+  local wid=$1 want=$2 name=$3 seconds=${4:-10}
+  local end=$((SECONDS + seconds))
+  while ((SECONDS <= end)); do
+    xvfb_shot_window "$wid" "$XVFB_TMP/$name.png"
+    xvfb_same_png "$want" "$XVFB_TMP/$name.png" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  xvfb_same_png "$want" "$XVFB_TMP/$name.png" || true
+  xvfb_fail "the window does not show $want (last screenshot: $XVFB_TMP/$name.png)"
 }
