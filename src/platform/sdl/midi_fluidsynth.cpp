@@ -112,7 +112,7 @@ class FluidSynthMidiDevice : public MidiDevice {
           "No General MIDI soundfont was found (looked for /usr/share/sounds/sf3/default-GM.sf3); install "
           "the package timgm6mb-soundfont or name one in VELLORIN_SOUNDFONT.");
     }
-    settings_ = new_fluid_settings();
+    if (!settings_) settings_ = new_fluid_settings();
     if (!settings_) throw EMCIDeviceError("The synthesizer cannot be set up.");
     fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
     fluid_settings_setnum(settings_, "synth.gain", kGain);
