@@ -113,9 +113,10 @@ TEST_F(FileChooserTest, ChosenPathArrivesExactlyAndArgumentsAreNotSplit) {
     FileChooser chooser(GameRequest(), answer.Receiver());
     EXPECT_EQ(answer.Wait(), DialogAnswer("/levels/my level \xC3\xA9.vrc"));
   }
-  EXPECT_EQ(Read("args"),
-            "--file-selection\n--title=Open\n--filename=/home/p/levels/\n"
-            "--file-filter=Vellorin Levels (*.vrl; *.vrc) | *.vrl *.vrc\n--file-filter=All Files (*.*) | *\n");
+  EXPECT_EQ(
+      Read("args"),
+      "--file-selection\n--title=Open\n--filename=/home/p/levels/\n"
+      "--file-filter=Vellorin Levels (*.vrl; *.vrc) | *.vrl *.vrc\n--file-filter=All Files (*.*) | *\n");
   EXPECT_EQ(answer.Calls(), 1);
 }
 
@@ -157,7 +158,8 @@ TEST_F(FileChooserTest, ShutdownEndsAnOpenChooserWithoutAnswering) {
   auto start = std::chrono::steady_clock::now();
   {
     FileChooser chooser({}, answer.Receiver());
-    while (!fs::exists(dir_ / "started") && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    while (!fs::exists(dir_ / "started") &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(fs::exists(dir_ / "started"));

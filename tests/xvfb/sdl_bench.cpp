@@ -48,7 +48,8 @@ int main() {
   try {
     auto start_up = std::chrono::steady_clock::now();
     plat::SdlBackend backend;
-    std::printf("idle before any window, no deadline, 5 s: %.2f %% of one core\n", IdleCpuShare(backend, 5, 0));
+    std::printf("idle before any window, no deadline, 5 s: %.2f %% of one core\n",
+                IdleCpuShare(backend, 5, 0));
     plat::WindowId window = backend.CreateWindow("Vellorin bench", 680, 492);
     backend.ShowWindow(window, 172, 138);
     std::printf("start-up (display and window, less the idle): %.0f ms\n", WallMs(start_up) - 5000);
@@ -60,8 +61,8 @@ int main() {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < presents; ++i) backend.Present(window, frames[i % 2]);
     double wall = WallMs(start);
-    std::printf("present 680x492: %.2f ms each (%.2f ms of processor time), %.1f per second\n", wall / presents,
-                (CpuMs() - cpu) / presents, presents * 1000.0 / wall);
+    std::printf("present 680x492: %.2f ms each (%.2f ms of processor time), %.1f per second\n",
+                wall / presents, (CpuMs() - cpu) / presents, presents * 1000.0 / wall);
 
     std::printf("idle, no deadline, 10 s: %.2f %% of one core\n", IdleCpuShare(backend, 10, 0));
     std::printf("idle, 100 ms deadlines, 10 s: %.2f %% of one core\n", IdleCpuShare(backend, 10, 100));

@@ -45,17 +45,28 @@ plat::Surface ProbePicture(int w, int h) {
 
 const char* KindName(InputEvent::Kind kind) {
   switch (kind) {
-    case InputEvent::Kind::KeyDown: return "key";
-    case InputEvent::Kind::Text: return "text";
-    case InputEvent::Kind::MouseDown: return "mouse-down";
-    case InputEvent::Kind::MouseUp: return "mouse-up";
-    case InputEvent::Kind::MouseMove: return "mouse-move";
-    case InputEvent::Kind::FocusGained: return "focus-gained";
-    case InputEvent::Kind::FocusLost: return "focus-lost";
-    case InputEvent::Kind::Exposed: return "exposed";
-    case InputEvent::Kind::SurfacesLost: return "surfaces-lost";
-    case InputEvent::Kind::CloseRequested: return "close";
-    case InputEvent::Kind::Quit: return "quit";
+    case InputEvent::Kind::KeyDown:
+      return "key";
+    case InputEvent::Kind::Text:
+      return "text";
+    case InputEvent::Kind::MouseDown:
+      return "mouse-down";
+    case InputEvent::Kind::MouseUp:
+      return "mouse-up";
+    case InputEvent::Kind::MouseMove:
+      return "mouse-move";
+    case InputEvent::Kind::FocusGained:
+      return "focus-gained";
+    case InputEvent::Kind::FocusLost:
+      return "focus-lost";
+    case InputEvent::Kind::Exposed:
+      return "exposed";
+    case InputEvent::Kind::SurfacesLost:
+      return "surfaces-lost";
+    case InputEvent::Kind::CloseRequested:
+      return "close";
+    case InputEvent::Kind::Quit:
+      return "quit";
   }
   return "?";
 }
@@ -81,15 +92,16 @@ std::string Describe(const InputEvent& ev, plat::WindowId main) {
   line += ev.window == main ? " main" : ev.window == 0 ? " none" : " other";
   switch (ev.kind) {
     case InputEvent::Kind::KeyDown:
-      line += " " + std::to_string(ev.key) + " shift=" + std::to_string(ev.shift) + " repeat=" +
-              std::to_string(ev.repeat);
+      line += " " + std::to_string(ev.key) + " shift=" + std::to_string(ev.shift) +
+              " repeat=" + std::to_string(ev.repeat);
       break;
     case InputEvent::Kind::Text:
       line += " " + Escaped(ev.text);
       break;
     case InputEvent::Kind::MouseDown:
     case InputEvent::Kind::MouseUp:
-      line += " " + std::to_string(ev.x) + " " + std::to_string(ev.y) + " button=" + std::to_string(ev.button);
+      line +=
+          " " + std::to_string(ev.x) + " " + std::to_string(ev.y) + " button=" + std::to_string(ev.button);
       break;
     default:
       break;
@@ -98,7 +110,8 @@ std::string Describe(const InputEvent& ev, plat::WindowId main) {
 }
 
 long long MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 int Run(int argc, char** argv) {
@@ -170,12 +183,13 @@ int Run(int argc, char** argv) {
       }
     } else if (ev.key == 120) {
       try {
-        backend.BeginOpenDialog({dialog_dir, {{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"}, {"All Files (*.*)", "*.*"}}},
-                                [&](plat::DialogAnswer a) {
-                                  std::lock_guard lock(answer_mutex);
-                                  answer = std::move(a);
-                                  backend.Wake();
-                                });
+        backend.BeginOpenDialog(
+            {dialog_dir, {{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"}, {"All Files (*.*)", "*.*"}}},
+            [&](plat::DialogAnswer a) {
+              std::lock_guard lock(answer_mutex);
+              answer = std::move(a);
+              backend.Wake();
+            });
       } catch (const plat::Exception& e) {
         Print(std::string("dialog error: ") + e.what());
       }

@@ -88,7 +88,8 @@ FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(Di
   if (!OnPath(kChooser)) throw Exception(kNoChooser);
 
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw Exception(std::string("Cannot start the file chooser: ") + strerror(errno));
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    throw Exception(std::string("Cannot start the file chooser: ") + strerror(errno));
   FileActions file_actions;
   posix_spawn_file_actions_adddup2(&file_actions.actions, fds[1], STDOUT_FILENO);
 
@@ -103,7 +104,8 @@ FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(Di
   posix_spawnattr_setflags(&spawn_attributes.attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&spawn_attributes.attributes, 0);
 
-  int rc = posix_spawnp(&pid_, kChooser, &file_actions.actions, &spawn_attributes.attributes, argv.data(), environ);
+  int rc = posix_spawnp(&pid_, kChooser, &file_actions.actions, &spawn_attributes.attributes, argv.data(),
+                        environ);
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);

@@ -26,15 +26,16 @@ SdlBackend::SdlBackend() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // A click that activates the menu window also counts as a click, as on the original desktop.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Only drivers that put a picture on a screen: without a session SDL would otherwise fall back to
-  // its invisible "offscreen" driver and the game would run unseen. SDL_VIDEODRIVER still overrides.
-  // Wayland is only tried inside a session (XDG_RUNTIME_DIR), where it cannot complain about it.
   // Pictures go to the window through the window system's own shared-memory images: exact, cheap,
   // and quick to start. Left to itself SDL would back the window with an OpenGL texture, which on
   // a machine without a graphics card loads a software renderer (0.6 s at start-up, 2.5 ms of
   // processor time per picture). SDL_FRAMEBUFFER_ACCELERATION still overrides.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, std::getenv("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM",
+  // Only drivers that put a picture on a screen: without a session SDL would otherwise fall back to
+  // its invisible "offscreen" driver and the game would run unseen. SDL_VIDEODRIVER still overrides.
+  // Wayland is only tried inside a session (XDG_RUNTIME_DIR), where it cannot complain about it.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                          std::getenv("XDG_RUNTIME_DIR") ? "x11,wayland,KMSDRM" : "x11,KMSDRM",
                           SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw EDisplayError(DisplayErrorText());
   wake_event_ = SDL_RegisterEvents(1);
@@ -58,7 +59,9 @@ SdlBackend::~SdlBackend() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-uint64_t SdlBackend::NowMs() { return SDL_GetTicks64(); }
+uint64_t SdlBackend::NowMs() {
+  return SDL_GetTicks64();
+}
 
 uint64_t SdlBackend::TimeOfDayMs() {
   auto now = std::chrono::system_clock::now();
@@ -67,7 +70,9 @@ uint64_t SdlBackend::TimeOfDayMs() {
   localtime_r(&seconds, &local);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return ((static_cast<uint64_t>(local.tm_hour) * 60 + static_cast<uint64_t>(local.tm_min)) * 60 +
-          static_cast<uint64_t>(local.tm_sec)) * 1000 + static_cast<uint64_t>(ms);
+          static_cast<uint64_t>(local.tm_sec)) *
+             1000 +
+         static_cast<uint64_t>(ms);
 }
 
 SdlBackend::Window* SdlBackend::Find(WindowId id) {
@@ -123,25 +128,27 @@ void SdlBackend::Present(WindowId id, const Surface& picture) {
   Window* w = Find(id);
   if (!w || picture.Empty()) return;
   w->last = picture;
-  Repaint(*w);
+  if (!Repaint(*w)) throw EDisplayError(std::string("Cannot draw into the window: ") + SDL_GetError());
 }
 
-void SdlBackend::Repaint(Window& w) {
-  if (w.last.Empty()) return;
+bool SdlBackend::Repaint(Window& w) {
+  if (w.last.Empty()) return true;
   // The window's surface may change between calls (SDL remakes it when it must), so it is asked for
   // every time; it belongs to the window.
   SDL_Surface* screen = SDL_GetWindowSurface(w.window.get());
   SdlSurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor*>(w.last.Data()), w.last.Width(),
                                                           w.last.Height(), 32, w.last.Width() * 4,
                                                           SDL_PIXELFORMAT_RGB888));
-  if (!screen || !source) throw EDisplayError(std::string("Cannot draw into the window: ") + SDL_GetError());
+  if (!screen || !source) return false;
   // The picture is copied unscaled to the top-left corner; whatever it does not cover is black.
   if (screen->w > w.last.Width() || screen->h > w.last.Height()) SDL_FillRect(screen, nullptr, 0);
-  SDL_BlitSurface(source.get(), nullptr, screen, nullptr);
-  SDL_UpdateWindowSurface(w.window.get());
+  return SDL_BlitSurface(source.get(), nullptr, screen, nullptr) == 0 &&
+         SDL_UpdateWindowSurface(w.window.get()) == 0;
 }
 
-void SdlBackend::SetPointerVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void SdlBackend::SetPointerVisible(bool visible) {
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 int SdlBackend::ScreenWidth() {
   SDL_Rect bounds{};
@@ -165,8 +172,12 @@ std::string SdlBackend::ClipboardText() {
   return text ? Utf8ToCp1252(text.get()) : std::string();
 }
 
-void SdlBackend::SetClipboardText(const std::string& text) { SDL_SetClipboardText(Cp1252ToUtf8(text).c_str()); }
+void SdlBackend::SetClipboardText(const std::string& text) {
+  SDL_SetClipboardText(Cp1252ToUtf8(text).c_str());
+}
 
-std::unique_ptr<MidiDevice> SdlBackend::CreateMidiDevice() { return MakeFluidSynthMidiDevice(); }
+std::unique_ptr<MidiDevice> SdlBackend::CreateMidiDevice() {
+  return MakeFluidSynthMidiDevice();
+}
 
 }  // namespace plat

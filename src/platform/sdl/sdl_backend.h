@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -62,8 +62,8 @@ class SdlBackend : public Backend {
 
   Window* Find(WindowId id);
   WindowId IdOf(uint32_t sdl_window_id) const;
-  // Copies the last picture to the screen again (after an expose or a lost device).
-  void Repaint(Window& w);
+  // Copies the last picture to the window again; false (with SDL's error) when it could not.
+  bool Repaint(Window& w);
   // Turns one SDL event into the events of the interface (none, one, or one per window).
   void Translate(const SDL_Event& event);
   void TranslateWindowEvent(const SDL_WindowEvent& event);

@@ -31,7 +31,8 @@ bool SdlBackend::WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) {
     } else {
       uint64_t now = NowMs();
       uint64_t left = *deadline > now ? *deadline - now : 0;
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(left, std::numeric_limits<int>::max())));
+      got = SDL_WaitEventTimeout(&event,
+                                 static_cast<int>(std::min<uint64_t>(left, std::numeric_limits<int>::max())));
     }
     if (got) {
       if (event.type == wake_event_) {
@@ -116,7 +117,8 @@ void SdlBackend::TranslateWindowEvent(const SDL_WindowEvent& event) {
       ev.kind = InputEvent::Kind::FocusLost;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      // The window system keeps no copy of a covered window: put the last picture back at once.
+      // The window system keeps no copy of a covered window: put the last picture back at once. A
+      // failure here is left to the present that the Exposed event leads to, which reports it.
       Repaint(windows_.at(id));
       ev.kind = InputEvent::Kind::Exposed;
       break;

@@ -1,121 +1,68 @@
 #include "platform/sdl/virtual_keys.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace plat {
 namespace {
 
-// Keys that type a punctuation character: the code of the key whose US-layout character it is.
-uint16_t OemKeyOfCharacter(SDL_Keycode sym) {
-  switch (sym) {
-    case ';': return 186;
-    case '=': return 187;
-    case ',': return 188;
-    case '-': return 189;
-    case '.': return 190;
-    case '/': return 191;
-    case '`': return 192;
-    case '[': return 219;
-    case '\\': return 220;
-    case ']': return 221;
-    case '\'': return 222;
-    default: return 0;
+// The code a table gives `from`, or 0.
+template <class From, size_t N>
+uint16_t Lookup(const std::pair<From, uint16_t> (&table)[N], From from) {
+  for (const auto& [key, vk] : table) {
+    if (key == from) return vk;
   }
+  return 0;
 }
+
+// Keys that type a punctuation character: the code of the key whose US-layout character it is.
+constexpr std::pair<SDL_Keycode, uint16_t> kOemCharacters[] = {
+    {';', 186}, {'=', 187}, {',', 188},  {'-', 189}, {'.', 190}, {'/', 191},
+    {'`', 192}, {'[', 219}, {'\\', 220}, {']', 221}, {'\'', 222}};
 
 // Keys whose identity is the keycode: control characters, navigation, the keypad, modifiers and
 // function keys. With Num Lock off the keypad reports the navigation keycodes, as Windows does.
+// clang-format off
+constexpr std::pair<SDL_Keycode, uint16_t> kKeycodes[] = {
+    {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9}, {SDLK_CLEAR, 12}, {SDLK_RETURN, 13}, {SDLK_RETURN2, 13},
+    {SDLK_KP_ENTER, 13}, {SDLK_ESCAPE, 27}, {SDLK_SPACE, 32}, {SDLK_DELETE, 46},
+    {SDLK_LSHIFT, 16}, {SDLK_RSHIFT, 16}, {SDLK_LCTRL, 17}, {SDLK_RCTRL, 17},
+    {SDLK_LALT, 18}, {SDLK_RALT, 18}, {SDLK_MODE, 18},
+    {SDLK_PAUSE, 19}, {SDLK_CAPSLOCK, 20}, {SDLK_NUMLOCKCLEAR, 144}, {SDLK_SCROLLLOCK, 145},
+    {SDLK_PAGEUP, 33}, {SDLK_PAGEDOWN, 34}, {SDLK_END, 35}, {SDLK_HOME, 36},
+    {SDLK_LEFT, 37}, {SDLK_UP, 38}, {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},
+    {SDLK_SELECT, 41}, {SDLK_EXECUTE, 43}, {SDLK_PRINTSCREEN, 44}, {SDLK_INSERT, 45}, {SDLK_HELP, 47},
+    {SDLK_LGUI, 91}, {SDLK_RGUI, 92}, {SDLK_APPLICATION, 93}, {SDLK_SLEEP, 95},
+    {SDLK_KP_0, 96}, {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107}, {SDLK_KP_MINUS, 109},
+    {SDLK_KP_PERIOD, 110}, {SDLK_KP_DECIMAL, 110}, {SDLK_KP_DIVIDE, 111},
+    {SDLK_AC_BACK, 166}, {SDLK_AC_FORWARD, 167}, {SDLK_AC_REFRESH, 168}, {SDLK_AC_STOP, 169},
+    {SDLK_AC_SEARCH, 170}, {SDLK_AC_BOOKMARKS, 171}, {SDLK_AC_HOME, 172},
+    {SDLK_MUTE, 173}, {SDLK_AUDIOMUTE, 173}, {SDLK_VOLUMEDOWN, 174}, {SDLK_VOLUMEUP, 175},
+    {SDLK_AUDIONEXT, 176}, {SDLK_AUDIOPREV, 177}, {SDLK_AUDIOSTOP, 178}, {SDLK_AUDIOPLAY, 179},
+    {SDLK_MAIL, 180}, {SDLK_MEDIASELECT, 181}, {SDLK_CALCULATOR, 183}};
+// clang-format on
+
 uint16_t VirtualKeyOfKeycode(SDL_Keycode sym) {
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<uint16_t>(112 + (sym - SDLK_F1));
   if (sym >= SDLK_F13 && sym <= SDLK_F24) return static_cast<uint16_t>(124 + (sym - SDLK_F13));
   if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<uint16_t>(97 + (sym - SDLK_KP_1));
-  switch (sym) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_CLEAR: return 12;
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_MODE: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
-    case SDLK_SELECT: return 41;
-    case SDLK_EXECUTE: return 43;
-    case SDLK_PRINTSCREEN: return 44;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_HELP: return 47;
-    case SDLK_LGUI: return 91;
-    case SDLK_RGUI: return 92;
-    case SDLK_APPLICATION: return 93;
-    case SDLK_SLEEP: return 95;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD:
-    case SDLK_KP_DECIMAL: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    case SDLK_NUMLOCKCLEAR: return 144;
-    case SDLK_SCROLLLOCK: return 145;
-    case SDLK_AC_BACK: return 166;
-    case SDLK_AC_FORWARD: return 167;
-    case SDLK_AC_REFRESH: return 168;
-    case SDLK_AC_STOP: return 169;
-    case SDLK_AC_SEARCH: return 170;
-    case SDLK_AC_BOOKMARKS: return 171;
-    case SDLK_AC_HOME: return 172;
-    case SDLK_MUTE:
-    case SDLK_AUDIOMUTE: return 173;
-    case SDLK_VOLUMEDOWN: return 174;
-    case SDLK_VOLUMEUP: return 175;
-    case SDLK_AUDIONEXT: return 176;
-    case SDLK_AUDIOPREV: return 177;
-    case SDLK_AUDIOSTOP: return 178;
-    case SDLK_AUDIOPLAY: return 179;
-    case SDLK_MAIL: return 180;
-    case SDLK_MEDIASELECT: return 181;
-    case SDLK_CALCULATOR: return 183;
-    default: return 0;
-  }
+  return Lookup(kKeycodes, sym);
 }
 
 // Keys known only by position (a layout whose letters are not Latin, or whose punctuation keys type
 // characters of their own): the code of the US-layout key at that position.
+constexpr std::pair<SDL_Scancode, uint16_t> kPositions[] = {
+    {SDL_SCANCODE_SEMICOLON, 186},     {SDL_SCANCODE_EQUALS, 187},       {SDL_SCANCODE_COMMA, 188},
+    {SDL_SCANCODE_MINUS, 189},         {SDL_SCANCODE_PERIOD, 190},       {SDL_SCANCODE_SLASH, 191},
+    {SDL_SCANCODE_GRAVE, 192},         {SDL_SCANCODE_LEFTBRACKET, 219},  {SDL_SCANCODE_BACKSLASH, 220},
+    {SDL_SCANCODE_NONUSHASH, 220},     {SDL_SCANCODE_RIGHTBRACKET, 221}, {SDL_SCANCODE_APOSTROPHE, 222},
+    {SDL_SCANCODE_NONUSBACKSLASH, 226}};
+
 uint16_t VirtualKeyOfPosition(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
     return static_cast<uint16_t>('A' + (scancode - SDL_SCANCODE_A));
   }
-  switch (scancode) {
-    case SDL_SCANCODE_SEMICOLON: return 186;
-    case SDL_SCANCODE_EQUALS: return 187;
-    case SDL_SCANCODE_COMMA: return 188;
-    case SDL_SCANCODE_MINUS: return 189;
-    case SDL_SCANCODE_PERIOD: return 190;
-    case SDL_SCANCODE_SLASH: return 191;
-    case SDL_SCANCODE_GRAVE: return 192;
-    case SDL_SCANCODE_LEFTBRACKET: return 219;
-    case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH: return 220;
-    case SDL_SCANCODE_RIGHTBRACKET: return 221;
-    case SDL_SCANCODE_APOSTROPHE: return 222;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 226;
-    default: return 0;
-  }
+  return Lookup(kPositions, scancode);
 }
 
 }  // namespace
@@ -127,7 +74,7 @@ uint16_t VirtualKeyOf(SDL_Keycode sym, SDL_Scancode scancode) {
   if (scancode == SDL_SCANCODE_0) return '0';
   if (sym >= 'a' && sym <= 'z') return static_cast<uint16_t>(sym - 'a' + 'A');
   if (sym >= 'A' && sym <= 'Z') return static_cast<uint16_t>(sym);
-  if (uint16_t oem = OemKeyOfCharacter(sym)) return oem;
+  if (uint16_t oem = Lookup(kOemCharacters, sym)) return oem;
   if (uint16_t key = VirtualKeyOfKeycode(sym)) return key;
   return VirtualKeyOfPosition(scancode);
 }
