@@ -22,6 +22,7 @@ class QuietBackend : public Backend {
   uint64_t now = 1'000'000;
   int screenWidth = 1024, screenHeight = 768;
   std::deque<InputEvent> queue;
+  std::pair<int, int> shownAt{0, 0};  // where the last window was shown
 
   uint64_t NowMs() override { return now; }
   uint64_t TimeOfDayMs() override { return now; }
@@ -38,7 +39,7 @@ class QuietBackend : public Backend {
   void Wake() override {}
   WindowId CreateWindow(const std::string&, int, int) override { return ++windows_; }
   void DestroyWindow(WindowId) override {}
-  void ShowWindow(WindowId, int, int) override {}
+  void ShowWindow(WindowId, int left, int top) override { shownAt = {left, top}; }
   void HideWindow(WindowId) override {}
   void MoveWindow(WindowId, int, int) override {}
   void FocusWindow(WindowId) override {}
