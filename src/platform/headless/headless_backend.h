@@ -41,6 +41,8 @@ class HeadlessBackend : public Backend {
   // Returns queued events first; otherwise runs script lines until one makes an event, reaching the
   // deadline (time moves to it) or the script's end (then a Quit event).
   bool WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) override;
+  // The next WaitEvent returns at once. A script line being read (a pipe that has nothing yet) is not
+  // interrupted: work for this backend comes on the virtual clock (Schedule), not from threads.
   void Wake() override { woken_ = true; }
 
   WindowId CreateWindow(const std::string& title, int width, int height) override;
