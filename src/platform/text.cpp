@@ -54,10 +54,10 @@ class FontCache {
     if (ttf_ready_) TTF_Quit();
   }
 
-  TTF_Font* Get(const FontSpec& spec) {
-    std::string path = Resolve(spec.name, spec.bold);
-    int points = std::max(1, spec.points);
-    int pixels = spec.pixelHeight;
+  TTF_Font* Get(const FontSpec& wanted) {
+    std::string path = Resolve(wanted.name, wanted.bold);
+    int points = std::max(1, wanted.points);
+    int pixels = wanted.pixelHeight;
     auto key = std::make_tuple(path, pixels > 0 ? 0 : points, pixels);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second.get();
