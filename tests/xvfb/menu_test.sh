@@ -4,7 +4,7 @@
 # Level start that level, Escape in the game window brings the menu back, and Quit ends the program.
 # Usage: menu_test.sh PATH/TO/vellorin PATH/TO/vellorin-headless BUILD_GAME_DIR
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/../menu/game_folder.sh"
+source "$(dirname "$0")/../scripted/game_folder.sh"
 game_exe=$1 headless=$2 build_game=$3
 export SDL_AUDIODRIVER=dummy
 

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Plays one menu script with vellorin-headless in a fresh game folder and compares what it printed.
-# Usage: run_script.sh HEADLESS BUILD_GAME_DIR PNG_SAME SCRIPT.txt
+# Plays one script with vellorin-headless in a fresh game folder and compares what it printed with
+# SCRIPT.expected, and each shot $OUT/NAME.png with golden/NAME.png beside the scripts, pixel for pixel.
+# Usage: run_script.sh full|brief HEADLESS BUILD_GAME_DIR PNG_SAME SCRIPT.txt
 #
-# The script may name $GAME (the test game folder, see game_folder.sh), $OTHER (a folder elsewhere
-# with Level12.vrl and custom.vrc) and $OUT (a scratch folder for shots). The printed trace, without
-# the `flip` lines and with only row 3 of the board from `state`, must equal SCRIPT.expected; each picture
-# $OUT/NAME.png must equal golden/NAME.png beside the scripts, pixel for pixel. A line
-# "#setup COMMAND" (a comment to the game) is run by bash first, to change the folders for one script.
+#   full   the whole trace: flips and both layers of every `state`
+#   brief  without the `flip` lines, and of the layers only the board's row 3, where the test levels
+#          have their player, box and aim (for scripts about the menu, not about drawing)
+#
+# The game folder comes from game_folder.sh: levels 1-5, 13 and 49 whose row 3 is completed by three
+# Rights, and a Level7.vrl cut short. The script may name $GAME (that folder), $OTHER (a folder
+# elsewhere with Level12.vrl and custom.vrc) and $OUT (a scratch folder for shots). "#setup COMMAND"
+# lines run first in bash, with those names set and the folder helpers loaded.
 # With VELLORIN_UPDATE_GOLDEN=1 the trace and the pictures are written there instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/game_folder.sh"
-headless=$1 build_game=$2 png_same=$3 script=$4
+mode=$1 headless=$2 build_game=$3 png_same=$4 script=$5
 expected=${script%.txt}.expected
 golden=$(dirname "$script")/golden
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-menu.XXXXXX")
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-script.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 menu_make_game "$tmp/game" "$build_game/data"
 menu_make_other "$tmp/other"
@@ -33,17 +37,19 @@ if ((status != 0)); then
   exit 1
 fi
 
-# Flips depend on drawing details the menu does not own. Of the layers only the board's row 3, where
-# the test levels have their player, box and aim, is kept.
-awk '
-  /^Board:$/ { board = 1; row = 0; next }
-  /^Ground:$/ { ground = 1; row = 0; next }
-  board { if (++row == 3) print "Board row 3: " $0; if (row == 20) board = 0; next }
-  ground { if (++row == 20) ground = 0; next }
-  /^flip$/ { next }
-  { print }
-' "$tmp/raw.txt" |
-  sed -e "s|$tmp/game|\$GAME|g" -e "s|$tmp/other|\$OTHER|g" -e "s|$tmp/out|\$OUT|g" >"$tmp/trace.txt" || true
+if [[ "$mode" == brief ]]; then
+  awk '
+    /^Board:$/ { board = 1; row = 0; next }
+    /^Ground:$/ { ground = 1; row = 0; next }
+    board { if (++row == 3) print "Board row 3: " $0; if (row == 20) board = 0; next }
+    ground { if (++row == 20) ground = 0; next }
+    /^flip$/ { next }
+    { print }
+  ' "$tmp/raw.txt" >"$tmp/filtered.txt"
+else
+  cp "$tmp/raw.txt" "$tmp/filtered.txt"
+fi
+sed -e "s|$tmp/game|\$GAME|g" -e "s|$tmp/other|\$OTHER|g" -e "s|$tmp/out|\$OUT|g" "$tmp/filtered.txt" >"$tmp/trace.txt"
 
 if [[ "${VELLORIN_UPDATE_GOLDEN:-0}" == 1 ]]; then
   cp "$tmp/trace.txt" "$expected"
