@@ -7,6 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 probe=$1
 export SDL_AUDIODRIVER=dummy
+export GSETTINGS_BACKEND=memory  # the chooser's settings: no session bus here to store them
 
 # --- Without a display: a message for the player and a non-zero exit.
 if env -u DISPLAY -u WAYLAND_DISPLAY "$probe" >"$XVFB_TMP/nodisplay.out" 2>"$XVFB_TMP/nodisplay.err"; then
@@ -151,7 +152,9 @@ fi
 
 # --- Escape ends the probe normally; the session's end arrives as a quit event.
 xvfb_keys "$wid" Escape
-wait "$probe_pid" || xvfb_fail "the probe failed: $(cat "$XVFB_TMP/probe.err")"
+status=0
+wait "$probe_pid" || status=$?
+((status == 0)) || { tail -n 20 "$XVFB_TMP/probe.err" >&2; xvfb_fail "the probe ended with status $status"; }
 
 xvfb_run_bg probe2 "$probe"
 xvfb_wait_line "$XVFB_TMP/probe2.out" '^focus-gained main$'

@@ -1,7 +1,7 @@
 # Helpers for tests that drive real windows under Xvfb. Source this file from a bash script; it
 # installs an EXIT trap that stops every process started here and removes the scratch folder.
 #
-#   xvfb_start                      start Xvfb on a free display, export DISPLAY
+#   xvfb_start                      start Xvfb (1024x768, 24 bits) on a free display, export DISPLAY
 #   xvfb_run_bg NAME CMD...         start CMD in the background; its output goes to $XVFB_TMP/NAME.out
 #   xvfb_find_window PID [NAME]     print the id of the visible window of PID (optionally by name;
 #                                   PID "" looks at every program's windows)
@@ -18,20 +18,18 @@
 #   xvfb_wait_picture WID WANT.png NAME [S]
 #                                   wait until the window shows exactly WANT.png (S seconds, default
 #                                   10); the last screenshot stays as $XVFB_TMP/NAME.png
-#   xvfb_fail MESSAGE               print the message and exit non-zero
+#   xvfb_fail MESSAGE               print the message (and the programs' stderr) and exit non-zero
 set -euo pipefail
 
 XVFB_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-xvfb.XXXXXX")
 _xvfb_pids=()
 
 _xvfb_cleanup() {
-  local pid
+  local i pid
+  # Newest first, each given a moment to end on TERM: the programs go before their X server.
   for ((i = ${#_xvfb_pids[@]} - 1; i >= 0; i--)); do
     pid=${_xvfb_pids[i]}
     kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${_xvfb_pids[@]}"; do
-    # Give each a moment to end on TERM, then make sure.
     for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
@@ -45,33 +43,37 @@ _xvfb_cleanup() {
 trap _xvfb_cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Prints the message and the end of what the programs started here wrote on stderr, then exits.
 xvfb_fail() {
+  local err
+  for err in "$XVFB_TMP"/*.err; do
+    [[ -s "$err" ]] || continue
+    echo "--- end of $(basename "$err"):" >&2
+    tail -n 15 "$err" >&2
+  done
   echo "FAIL: $*" >&2
   exit 1
 }
 
-# A display number whose socket and lock are both free; Xvfb itself still refuses a taken one, so
-# the start is retried on the next number.
+# Xvfb chooses a free display number itself and writes it once it accepts connections, so tests
+# running side by side never share a server (picking a number here could race with another test).
 xvfb_start() {
-  local n=$((100 + RANDOM % 400)) tries
-  for tries in 1 2 3 4 5 6 7 8 9 10; do
-    while [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$XVFB_TMP/xvfb-$n.log" 2>&1 &
-    local pid=$!
-    _xvfb_pids+=("$pid")
-    local waited
-    for waited in $(seq 1 100); do
-      if [[ -S /tmp/.X11-unix/X$n ]] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$pid" 2>/dev/null || true
-    n=$((n + 1))
+  local number_file=$XVFB_TMP/display
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >"$XVFB_TMP/xvfb.log" 2>&1 &
+  local pid=$!
+  _xvfb_pids+=("$pid")
+  for _ in $(seq 1 200); do
+    # The number ends with a newline once written; a first client connecting proves the server up.
+    if [[ $(wc -l <"$number_file") -ge 1 ]] &&
+      DISPLAY=":$(tr -dc 0-9 <"$number_file")" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      export DISPLAY=":$(tr -dc 0-9 <"$number_file")"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
   done
-  xvfb_fail "could not start Xvfb (see $XVFB_TMP/xvfb-*.log)"
+  cat "$XVFB_TMP/xvfb.log" >&2
+  xvfb_fail "could not start Xvfb"
 }
 
 xvfb_run_bg() {

@@ -39,9 +39,10 @@ SdlBackend::SdlBackend() {
                           SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw EDisplayError(DisplayErrorText());
   wake_event_ = SDL_RegisterEvents(1);
-  // SDL sleeps in the window system's wait only while some window exists, and polls every
-  // millisecond otherwise; this hidden window keeps the wait a real one before the first form
-  // and after the last.
+  // A window that lives as long as the backend: on X11 it gives our own wait its connection; with
+  // other drivers SDL sleeps in the window system's wait only while some window exists (it polls
+  // every millisecond otherwise), so it keeps that wait a real one before the first form and after
+  // the last.
   if (wake_event_ != static_cast<uint32_t>(-1)) {
     wait_window_.reset(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS));
   }
@@ -50,11 +51,14 @@ SdlBackend::SdlBackend() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw EDisplayError("Cannot set up the event queue: " + error);
   }
+  x11_wait_ = std::make_unique<X11EventWait>(wait_window_.get());
+  if (!x11_wait_->Usable()) x11_wait_.reset();
 }
 
 SdlBackend::~SdlBackend() {
   choosers_.clear();  // before SDL goes: a chooser's answer may still be on its way
   windows_.clear();
+  x11_wait_.reset();
   wait_window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }

@@ -17,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/file_chooser.h"
 #include "platform/sdl/sdl_handles.h"
+#include "platform/sdl/x11_event_wait.h"
 
 namespace plat {
 
@@ -62,6 +63,10 @@ class SdlBackend : public Backend {
 
   Window* Find(WindowId id);
   WindowId IdOf(uint32_t sdl_window_id) const;
+  // One pass of the wait, ours on X11 and SDL's own elsewhere: an SDL event, a wake-up, input to
+  // poll for, or nothing (the deadline came).
+  enum class WaitOutcome { kEvent, kWoken, kInput, kNothing };
+  WaitOutcome WaitOnce(SDL_Event& event, std::optional<uint64_t> deadline);
   // Copies the last picture to the window again; false (with SDL's error) when it could not.
   bool Repaint(Window& w);
   // Turns one SDL event into the events of the interface (none, one, or one per window).
@@ -70,6 +75,7 @@ class SdlBackend : public Backend {
 
   uint32_t wake_event_ = 0;
   SdlWindowPtr wait_window_;
+  std::unique_ptr<X11EventWait> x11_wait_;  // the wait on X11; SDL's own elsewhere
   std::atomic<bool> wake_pending_ = false;
   std::map<WindowId, Window> windows_;
   std::deque<InputEvent> pending_;

@@ -8,6 +8,10 @@
 namespace plat {
 
 void SdlBackend::Wake() {
+  if (x11_wait_) {
+    x11_wait_->Wake();
+    return;
+  }
   // One wake-up in the queue is enough; a wake arriving while one waits adds nothing.
   if (wake_pending_.exchange(true)) return;
   SDL_Event event{};
@@ -22,29 +26,47 @@ bool SdlBackend::WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) {
       pending_.pop_front();
       return true;
     }
-    // Events already queued come before the deadline, as a message queue delivers its messages
-    // before the idle processing; then wait only as long as the deadline allows.
     SDL_Event event;
-    int got;
-    if (!deadline) {
-      got = SDL_WaitEvent(&event);
-    } else {
-      uint64_t now = NowMs();
-      uint64_t left = *deadline > now ? *deadline - now : 0;
-      got = SDL_WaitEventTimeout(&event,
-                                 static_cast<int>(std::min<uint64_t>(left, std::numeric_limits<int>::max())));
-    }
-    if (got) {
-      if (event.type == wake_event_) {
-        wake_pending_ = false;
+    switch (WaitOnce(event, deadline)) {
+      case WaitOutcome::kEvent:
+        Translate(event);
+        break;
+      case WaitOutcome::kWoken:
         return false;
-      }
-      Translate(event);
-      continue;
+      case WaitOutcome::kInput:
+        break;
+      case WaitOutcome::kNothing:
+        if (!deadline || NowMs() >= *deadline) return false;
+        break;
     }
-    if (deadline && NowMs() >= *deadline) return false;
-    if (!deadline) return false;  // SDL's queue failed; the caller's loop comes back after its idle work
   }
+}
+
+// Events already queued come before the deadline, as a message queue delivers its messages before
+// the idle processing; then the wait lasts only as long as the deadline allows.
+SdlBackend::WaitOutcome SdlBackend::WaitOnce(SDL_Event& event, std::optional<uint64_t> deadline) {
+  uint64_t now = NowMs();
+  uint64_t left = deadline && *deadline > now ? *deadline - now : 0;
+  int timeout = deadline ? static_cast<int>(std::min<uint64_t>(left, std::numeric_limits<int>::max())) : -1;
+  if (x11_wait_) {
+    if (SDL_PollEvent(&event)) return WaitOutcome::kEvent;
+    if (timeout == 0) return WaitOutcome::kNothing;
+    switch (x11_wait_->Wait(timeout)) {
+      case X11EventWait::Result::kWoken:
+        return WaitOutcome::kWoken;
+      case X11EventWait::Result::kInput:
+        return WaitOutcome::kInput;  // the next poll takes it (a signal becomes SDL's quit event)
+      case X11EventWait::Result::kTimedOut:
+        return WaitOutcome::kNothing;
+    }
+  }
+  int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+  if (!got) return WaitOutcome::kNothing;  // the deadline, or SDL's queue failed
+  if (event.type == wake_event_) {
+    wake_pending_ = false;
+    return WaitOutcome::kWoken;
+  }
+  return WaitOutcome::kEvent;
 }
 
 void SdlBackend::Translate(const SDL_Event& event) {
