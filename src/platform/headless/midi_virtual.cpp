@@ -1,5 +1,6 @@
 #include "platform/headless/midi_virtual.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,7 +29,10 @@ class VirtualMidiDevice : public MidiDevice {
   void Play(std::function<void()> onEnd) override {
     if (!open_) throw EMCIDeviceError("The device is not open.");
     unsigned generation = ++state_->generation;
-    uint64_t at = app_.GetBackend().NowMs() + static_cast<uint64_t>(std::ceil(durationMs_));
+    // A piece lasts at least 1 ms, so an empty file cannot end, reopen and end again at one instant
+    // of the virtual clock forever.
+    uint64_t length = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(durationMs_)));
+    uint64_t at = app_.GetBackend().NowMs() + length;
     std::weak_ptr<State> weak = state_;
     app_.Schedule(at, [weak, generation, onEnd = std::move(onEnd)] {
       auto state = weak.lock();
