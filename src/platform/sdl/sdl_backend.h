@@ -21,8 +21,8 @@
 
 namespace plat {
 
-// The FluidSynth MIDI device (midi_fluidsynth.cpp). There is deliberately no weak fallback: in a
-// static library the linker takes whichever definition it meets first, and it met the fallback.
+// The FluidSynth MIDI device (midi_fluidsynth.cpp). There is deliberately no weak stand-in: from a
+// static library the linker keeps the first definition it comes across, which was the stand-in.
 std::unique_ptr<MidiDevice> MakeFluidSynthMidiDevice();
 
 class SdlBackend : public Backend {
@@ -76,7 +76,7 @@ class SdlBackend : public Backend {
   uint32_t wake_event_ = 0;
   SdlWindowPtr wait_window_;
   std::unique_ptr<X11EventWait> x11_wait_;  // the wait on X11; SDL's own elsewhere
-  std::atomic<bool> wake_pending_ = false;
+  std::atomic<bool> wake_pending_ = false;  // SDL's wait: a wake-up event is already queued
   std::map<WindowId, Window> windows_;
   std::deque<InputEvent> pending_;
   std::vector<std::unique_ptr<FileChooser>> choosers_;
