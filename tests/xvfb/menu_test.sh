@@ -29,32 +29,6 @@ for p in want-menu want-typed want-level3; do
   [[ -f "$XVFB_TMP/$p.png" ]] || { cat "$XVFB_TMP/headless.out" >&2; xvfb_fail "no scripted picture $p"; }
 done
 
-# The visible window of PID with the given size ("W H"), or nothing.
-sized_window() {
-  local pid=$1 size=$2 wid WIDTH HEIGHT X Y SCREEN WINDOW
-  for wid in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-    eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null)" || continue
-    if [[ "$WIDTH $HEIGHT" == "$size" ]]; then
-      echo "$wid"
-      return 0
-    fi
-  done
-}
-
-wait_sized_window() {
-  local pid=$1 size=$2 wid
-  for _ in $(seq 1 200); do
-    wid=$(sized_window "$pid" "$size")
-    if [[ -n "$wid" ]]; then
-      echo "$wid"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || xvfb_fail "the game ended before showing a ${size/ /x} window"
-    sleep 0.05
-  done
-  xvfb_fail "no visible ${size/ /x} window"
-}
-
 # Waits until the window shows exactly the picture (it may take a few frames to get there).
 wait_picture() {
   local wid=$1 want=$2 name=$3
@@ -78,8 +52,8 @@ xvfb_run_bg game "$game/vellorin"
 pid=$XVFB_LAST_PID
 
 # --- At start: the menu centred on the 1024x768 screen, over the centred game window.
-menu=$(wait_sized_window "$pid" "640 480")
-main=$(wait_sized_window "$pid" "680 492")
+menu=$(xvfb_wait_sized_window "$pid" 640 480)
+main=$(xvfb_wait_sized_window "$pid" 680 492)
 [[ "$(geometry_of "$menu")" == "192,144 640x480" ]] || xvfb_fail "menu at $(geometry_of "$menu")"
 [[ "$(geometry_of "$main")" == "172,138 680x492" ]] || xvfb_fail "game window at $(geometry_of "$main")"
 wait_picture "$menu" "$XVFB_TMP/want-menu.png" got-menu
@@ -89,15 +63,15 @@ xvfb_keys "$menu" shift+d shift+a shift+v shift+l shift+r shift+n shift+x
 wait_picture "$menu" "$XVFB_TMP/want-typed.png" got-typed
 xdotool mousemove --window "$menu" 328 256 click 1
 for _ in $(seq 1 100); do
-  [[ -z "$(sized_window "$pid" "640 480")" ]] && break
+  [[ -z "$(xvfb_sized_window "$pid" 640 480)" ]] && break
   sleep 0.05
 done
-[[ -z "$(sized_window "$pid" "640 480")" ]] || xvfb_fail "the menu stayed open after Jump To Level"
+[[ -z "$(xvfb_sized_window "$pid" 640 480)" ]] || xvfb_fail "the menu stayed open after Jump To Level"
 wait_picture "$main" "$XVFB_TMP/want-level3.png" got-level3
 
 # --- Escape in the game window opens the menu again, centred, with the code still in the box.
 xvfb_keys "$main" Escape
-menu=$(wait_sized_window "$pid" "640 480")
+menu=$(xvfb_wait_sized_window "$pid" 640 480)
 [[ "$(geometry_of "$menu")" == "192,144 640x480" ]] || xvfb_fail "reopened menu at $(geometry_of "$menu")"
 wait_picture "$menu" "$XVFB_TMP/want-typed.png" got-reopened
 
