@@ -46,3 +46,10 @@ menu_make_other() {
   menu_write_level "$dir/Level12.vrl" 12
   menu_write_level "$dir/custom.vrc"
 }
+
+# The test game folder with a copy of the real executable in it (the game finds its files beside
+# itself). Usage: menu_make_game_with_exe DIR DATA EXE
+menu_make_game_with_exe() {
+  menu_make_game "$1" "$2"
+  cp "$3" "$1/vellorin"
+}

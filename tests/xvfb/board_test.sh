@@ -11,8 +11,7 @@ export SDL_AUDIODRIVER=dummy
 # A game folder of its own, the executable in it: level N has the player at cell 3 of row 3, a box
 # at 5 and an aim at 7, so Right Right pushes the box once and two more Rights finish the level.
 game=$XVFB_TMP/game
-menu_make_game "$game" "$build_game/data"
-cp "$game_exe" "$game/vellorin"
+menu_make_game_with_exe "$game" "$build_game/data" "$game_exe"
 
 cat >"$XVFB_TMP/script.txt" <<SCRIPT
 key Escape

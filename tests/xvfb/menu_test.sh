@@ -10,8 +10,7 @@ export SDL_AUDIODRIVER=dummy
 
 # A game folder of its own, with the executable in it (the game finds its files beside itself).
 game=$XVFB_TMP/game
-menu_make_game "$game" "$build_game/data"
-cp "$game_exe" "$game/vellorin"
+menu_make_game_with_exe "$game" "$build_game/data" "$game_exe"
 
 # The pictures the scripted game presents for the same steps.
 cat >"$XVFB_TMP/script.txt" <<EOF
