@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need; skips what is installed.
 # Usage: scripts/deps.sh play|test
+#   play: scripts/packages/build.txt and run.txt
+#   test: every list in scripts/packages/ (each test stage brings its own list)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-build_pkgs=(build-essential cmake pkg-config libgtest-dev libgmock-dev
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libfluidsynth-dev)
-run_pkgs=(fontconfig fonts-liberation2 fonts-urw-base35 timgm6mb-soundfont zenity)
-test_pkgs=(xvfb xdotool imagemagick libbenchmark-dev)
+lists=(scripts/packages/build.txt scripts/packages/run.txt)
+if [[ "${1:-play}" == test ]]; then lists=(scripts/packages/*.txt); fi
 
-pkgs=("${build_pkgs[@]}" "${run_pkgs[@]}")
-if [[ "${1:-play}" == test ]]; then pkgs+=("${test_pkgs[@]}"); fi
+pkgs=()
+for list in "${lists[@]}"; do
+  while read -r line; do
+    line=${line%%#*}
+    for p in $line; do pkgs+=("$p"); done
+  done <"$list"
+done
 
 missing=()
 for p in "${pkgs[@]}"; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  status=$(dpkg-query -W -f='${db:Status-Status}' "${p%%:*}" 2>/dev/null || true)
   [[ "$status" == installed ]] || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
