@@ -1,5 +1,6 @@
-// Text drawing with real fonts: a family name resolved through fontconfig ("Arial" maps to a
-// metric-compatible font), rasterised by SDL_ttf. Texts are Windows-1252 bytes.
+// Text drawing with real fonts: a family name resolved by the target's own font system (on Linux
+// fontconfig maps "Arial" to a metric-compatible font), rasterised by it (see text_raster.h). Texts
+// are Windows-1252 bytes.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,29 @@
+// The one per-target piece of text drawing: turning a UTF-8 string into a coverage mask in a
+// font. text.cpp does the rest (Windows-1252, clipping, colours, compositing) once for all targets.
+// CMake links exactly one implementation: sdl/text_ttf.cpp (fontconfig + SDL_ttf),
+// win32/text_gdi.cpp (GDI) or web/text_canvas.cpp (a canvas). Calls are serialised by text.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+#include "platform/text.h"
+
+namespace plat::raster {
+
+// The text's cell: `width` x `height` coverage values, row by row, 0 (background) to 255 (ink).
+struct TextMask {
+  int width = 0, height = 0;
+  std::vector<uint8_t> coverage;
+};
+
+// Width and height in pixels of the UTF-8 text's cell; an empty text has width 0 and the font's
+// line height. Raises plat::Exception when no font can be found.
+Rect MeasureUtf8(const std::string& utf8, const FontSpec& font);
+// The coverage of the UTF-8 text's cell (empty when the text has no width). Raises plat::Exception
+// when no font can be found.
+TextMask RasteriseUtf8(const std::string& utf8, const FontSpec& font);
+
+}  // namespace plat::raster
