@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"#####\n#@$ #\n# * #\n#####\n",
                 "file.txt: level 2 (\"Bad\"), line 8, column 3: a box on an aim cannot be stored in a level "
                 "file"},
-        Refusal{"#####\n#$ .#\n#  +#\n#####\n",
+        Refusal{"#####\n#$$.#\n#  +#\n#####\n",
                 "file.txt: level 2 (\"Bad\"), line 8, column 4: the player on an aim cannot be stored in a "
                 "level file"},
         Refusal{"#####|#@$.#|#3-*#|#####\n",
@@ -130,13 +130,68 @@ INSTANTIATE_TEST_SUITE_P(
             "#####\n#@$.\n#####\n",
             "file.txt: level 2 (\"Bad\"), line 7, column 2: the walls do not close the level: the player can "
             "reach the board's edge"},
-        Refusal{"#######\n#@$.#.#\n#######\n",
+        Refusal{"#######\n#@$.#$#\n#######\n",
                 "file.txt: level 2 (\"Bad\"), line 7, column 6: the player can never reach this cell"},
+        Refusal{"######\n#@$..#\n######\n",
+                "file.txt: level 2 (\"Bad\"), line 6, column 1: the level has 1 box for 2 aims; it can never be "
+                "completed"},
         Refusal{"#####\n#@$x#\n#####\n",
                 "file.txt: level 2 (\"Bad\"), line 7, column 4: 'x' is not a level character"},
         Refusal{
             "#####\n#@$.3\n#####\n",
             "file.txt: level 2 (\"Bad\"), line 7, column 5: a count must stand before a level character"}));
+
+TEST(LevelText, ARefusedLevelReportsEveryProblemInTextOrder) {
+  // 21 rows of 21 cells, a box and the player on aims, a stray character and a dangling count: every
+  // one is reported, not only the first, and the level is not written.
+  std::string text = "Title: Everything\n" + std::string(21, '#') + "\n#+$ *" + std::string(15, ' ') + "#\n";
+  for (int i = 0; i < 17; ++i) text += "#" + std::string(19, ' ') + "#\n";
+  text += "#  x               #\n#  3\n";
+  LevelText t = ParseLevelText(text, "big.txt");
+  ASSERT_EQ(t.levels.size(), 1u);
+  EXPECT_FALSE(t.levels[0].grid.has_value());
+  const std::vector<std::string> expected = {
+      "big.txt: level 1 (\"Everything\"), line 2, column 21: the level is 21 cells wide; a level file holds 20",
+      "big.txt: level 1 (\"Everything\"), line 3, column 2: the player on an aim cannot be stored in a level file",
+      "big.txt: level 1 (\"Everything\"), line 3, column 5: a box on an aim cannot be stored in a level file",
+      "big.txt: level 1 (\"Everything\"), line 21, column 4: 'x' is not a level character",
+      "big.txt: level 1 (\"Everything\"), line 22, column 1: the level is 21 rows tall; a level file holds 20",
+      "big.txt: level 1 (\"Everything\"), line 22, column 4: a count must stand before a level character",
+  };
+  EXPECT_EQ(t.problems, expected);
+}
+
+TEST(LevelText, GridProblemsNameEachFaultOfALevelFile) {
+  const LevelGrid good = Only("#####\n#@$.#\n#####\n");  // player at (9, 10), box (10, 10), aim (11, 10)
+  EXPECT_TRUE(GridProblems(good).empty());
+  struct Case {
+    const char* name;
+    void (*spoil)(LevelGrid&);
+    std::vector<std::string> problems;
+  };
+  const Case cases[] = {
+      {"two players", [](LevelGrid& g) { g.At(10, 10) = kTilePlayer; },
+       {"the level has 2 players; it needs exactly one", "the level has 0 boxes for 1 aim; it can never be completed"}},
+      {"no player", [](LevelGrid& g) { g.At(9, 10) = kTileFloor; }, {"the level has 0 players; it needs exactly one"}},
+      {"unknown tiles", [](LevelGrid& g) { g.At(8, 10) = 7, g.At(1, 1) = -9; },
+       {"the cell at column 1, row 1 holds tile -9, which is no level tile (-1 to 5) (and 1 more such cells)"}},
+      {"open to the edge",
+       [](LevelGrid& g) {
+         for (int x = 1; x <= 8; ++x) g.At(x, 10) = kTileFloor;
+       },
+       {"the walls do not close the level: the player can reach the board's edge"}},
+      {"open through a box",
+       [](LevelGrid& g) {
+         for (int x = 1; x <= 8; ++x) g.At(x, 10) = x == 4 ? kTileMoveWall : kTileFloor;
+       },
+       {"the walls do not close the level: the player can reach the board's edge"}},
+  };
+  for (const Case& c : cases) {
+    LevelGrid g = good;
+    c.spoil(g);
+    EXPECT_EQ(GridProblems(g), c.problems) << c.name;
+  }
+}
 
 TEST(LevelText, ExportReadsBackByteForByte) {
   const std::vector<std::string> texts = {

@@ -73,13 +73,22 @@ TEST(Solver, ReportsLevelsThatCannotBeSolved) {
       {"########\n#. $$ .#\n#  @   #\n########\n", "no sequence of moves completes the level"},
       // The moving wall can only be pushed onto the aim, where it freezes; the box cannot get past.
       {"#######\n#.&@$ #\n#######\n", "no sequence of moves completes the level"},
-      {"#####\n#@ .#\n#####\n", "the level has fewer boxes than aims"},
   };
   for (const Case& c : cases) {
     const Solved s = SolveText(c.text);
     EXPECT_EQ(s.result.status, SolveStatus::kNoSolution) << c.text;
     EXPECT_EQ(s.result.reason, c.reason) << c.text;
   }
+  // Level text refuses too few boxes, so the box is taken off the board afterwards.
+  Solved one = SolveText("#####\n#@$.#\n#####\n");
+  for (int32_t& v : one.grid.cells)
+    if (v == kTileBox) v = kTileFloor;
+  PuzzleMap map;
+  std::string error;
+  ASSERT_TRUE(BuildPuzzleMap(one.grid, StandardTileNames(), map, error)) << error;
+  const SolveResult r = Solve(map);
+  EXPECT_EQ(r.status, SolveStatus::kNoSolution);
+  EXPECT_EQ(r.reason, "the level has fewer boxes than aims");
 }
 
 TEST(Solver, StopsAtItsLimits) {

@@ -17,11 +17,18 @@ const char* kHelp = R"(vellorin-levels: level files of Vellorin (20x20 cells, 16
       Writes the text's one level as DIR/NAME (a custom level, e.g. Castle.vrc).
   export FILE...
       Prints level files as text, each with a "Title:" line holding the file name. Importing the
-      text gives back the same bytes.
+      text gives back the same bytes. Refuses (exit status 1, one line per problem) a tile value
+      outside -1 to 5, a player count other than one, fewer boxes than aims, and walls that let the
+      player reach the board's edge.
   solve FILE [--states N] [--seconds S] [--weight W | --optimal]
       Prints a solution (lurd moves, LURD pushes) with its move and push counts. By default the
       fewest pushes are searched first; when the limits run out, faster weighted searches follow.
-      Exit status 1: the level has no solution; 3: none was found within the limits.
+      Refuses what export refuses, in the same words. Exit status 1: the level is refused or has
+      no solution; 3: none was found within the limits.
+  replay FILE MOVES
+      Plays the moves (lurd steps, LURD pushes; "-" reads them from standard input) through the
+      game's own rules and says whether the level ends complete, with the moves and pushes made.
+      Stops at a blocked move or a letter that is no move. Exit status 0 when complete, else 1.
   check DIR [--states N] [--seconds S]
       Checks the numbered levels from Level1.vrl: one player, enough boxes, closed walls, a
       solution, no gaps in the numbering. One line per problem; exit status 1 when any.
@@ -51,6 +58,7 @@ int main(int argc, char** argv) {
     if (args.command == "import") return RunImport(args, std::cout, std::cerr);
     if (args.command == "export") return RunExport(args, std::cout, std::cerr);
     if (args.command == "solve") return RunSolve(args, std::cout, std::cerr);
+    if (args.command == "replay") return RunReplay(args, std::cout, std::cerr);
     if (args.command == "check") return RunCheck(args, std::cout, std::cerr);
     if (args.command == "render") return RunRender(args, std::cout, std::cerr);
     if (args.command == "generate") return RunGenerate(args, std::cout, std::cerr);

@@ -2,56 +2,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "platform/rtl.h"
 #include "solver/puzzle_map.h"
+#include "text/level_text.h"
 
 namespace vellorin::levels {
 namespace fs = std::filesystem;
 
 std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits,
                                     SolveResult* solution) {
-  std::vector<std::string> problems;
-  int players = 0, boxes = 0, aims = 0;
-  for (int32_t v : grid.cells) {
-    players += v == kTilePlayer;
-    boxes += v == kTileBox;
-    aims += v == kTileAim;
-  }
-  if (players != 1)
-    problems.push_back("the level has " + std::to_string(players) + " players; it needs exactly one");
-  if (boxes < aims)
-    problems.push_back("the level has " + std::to_string(boxes) + " boxes for " + std::to_string(aims) +
-                       " aims");
-
+  std::vector<std::string> problems = GridProblems(grid);
   PuzzleMap map;
   std::string error;
   if (!BuildPuzzleMap(grid, StandardTileNames(), map, error)) {
     problems.push_back(error);
     return problems;
   }
-  if (map.player >= 0) {
-    // Every cell the player could ever enter: open ground, wherever the pieces stand.
-    std::vector<bool> seen(kMapCells, false);
-    std::vector<int> queue{map.player};
-    seen[static_cast<size_t>(map.player)] = true;
-    bool edge = false;
-    for (size_t head = 0; head < queue.size(); ++head) {
-      const int c = queue[head];
-      const int x = MapX(c), y = MapY(c);
-      if (x == 1 || y == 1 || x == kSide || y == kSide) edge = true;
-      for (int off : kDirOffset) {
-        const int n = c + off;
-        if (seen[static_cast<size_t>(n)] || !map.open[static_cast<size_t>(n)]) continue;
-        seen[static_cast<size_t>(n)] = true;
-        queue.push_back(n);
-      }
-    }
-    if (edge) problems.push_back("the player can reach the board's edge: the walls do not close the level");
-  }
-  if (players == 1 && boxes >= aims) {
+  if (problems.empty()) {
     // A weight above 1 asks for any solution, fast; otherwise the fewest pushes are tried first.
     SolveResult r = limits.weight > 1 ? Solve(map, limits) : SolveStaged(map, limits, 200'000);
     if (r.status == SolveStatus::kNoSolution) problems.push_back("the level cannot be solved: " + r.reason);
@@ -60,6 +34,36 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
     if (solution) *solution = r;
   }
   return problems;
+}
+
+bool ReadLevel(const std::string& path, LevelGrid& grid, std::string& error) {
+  // Letter case is resolved as the game resolves it.
+  const std::string real = plat::ResolveCase(path);
+  std::error_code ec;
+  if (fs::is_directory(real, ec)) {
+    error = "cannot be opened: it is a folder";
+    return false;
+  }
+  errno = 0;
+  std::ifstream in(real, std::ios::binary);
+  if (!in) {
+    error = std::string("cannot be opened: ") + (errno ? std::strerror(errno) : "unknown error");
+    return false;
+  }
+  std::vector<uint8_t> bytes(kLevelFileBytes);
+  in.read(reinterpret_cast<char*>(bytes.data()), kLevelFileBytes);
+  const std::streamsize got = in.gcount();
+  if (got != kLevelFileBytes) {
+    error = "holds " + std::to_string(got) + " bytes; a level file holds " + std::to_string(kLevelFileBytes);
+    return false;
+  }
+  for (size_t i = 0; i < grid.cells.size(); ++i) {
+    const uint32_t u = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+                       static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+                       static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+    grid.cells[i] = static_cast<int32_t>(u);
+  }
+  return true;
 }
 
 std::vector<int> NumberedLevels(const std::string& dir) {
@@ -89,10 +93,9 @@ std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptio
   for (; present.count(n); ++n) {
     const std::string name = "Level" + std::to_string(n) + ".vrl";
     LevelGrid grid;
-    try {
-      grid = ReadLevelFile((fs::path(dir) / name).string());
-    } catch (const std::exception& e) {
-      problems.push_back(name + ": " + e.what());
+    std::string error;
+    if (!ReadLevel((fs::path(dir) / name).string(), grid, error)) {
+      problems.push_back(name + ": " + error);
       continue;
     }
     for (const std::string& p : CheckLevel(grid, limits)) problems.push_back(name + ": " + p);

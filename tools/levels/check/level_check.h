@@ -9,9 +9,9 @@
 
 namespace vellorin::levels {
 
-// Problems of one level, each a sentence without the file name: exactly one player, at least as many
-// boxes as aims, the player kept off the board's edge (a flood over every cell the player could ever
-// enter, boxes and moving walls included), and a solution within the solver's limits.
+// Problems of one level, each a sentence without the file name: those of GridProblems (tile values,
+// exactly one player, at least as many boxes as aims, walls that close the level) and, when there are
+// none, a solution within the solver's limits.
 std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits,
                                     SolveResult* solution = nullptr);
 
@@ -20,6 +20,10 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
 // name; `checked` receives the number of levels looked at.
 std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptions& limits,
                                        int* checked = nullptr);
+
+// Reads the first 1600 bytes of a level file (the game reads no more). False with a reason that does
+// not name the file ("cannot be opened: no such file", "holds 12 bytes; ...") when it cannot.
+bool ReadLevel(const std::string& path, LevelGrid& grid, std::string& error);
 
 // The numbers N of the files LevelN.vrl in `dir` (letter case of the name ignored), sorted.
 std::vector<int> NumberedLevels(const std::string& dir);

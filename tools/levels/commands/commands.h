@@ -12,6 +12,7 @@ namespace vellorin::levels {
 int RunImport(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunExport(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err);

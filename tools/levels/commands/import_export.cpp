@@ -86,19 +86,21 @@ int RunExport(const Arguments& args, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (size_t i = 0; i < args.operands.size(); ++i) {
     const std::string& path = args.operands[i];
-    try {
-      const LevelGrid grid = ReadLevelFile(path);
-      std::string text, error;
-      if (!LevelToText(grid, fs::path(path).filename().string(), text, error)) {
-        err << path << ": " << error << "\n";
-        status = 1;
-      }
-      if (i > 0) out << "\n";
-      out << text;
-    } catch (const std::exception& e) {
-      err << path << ": " << e.what() << "\n";
+    LevelGrid grid;
+    std::string error;
+    if (!ReadLevel(path, grid, error)) {
+      err << path << ": " << error << "\n";
       status = 1;
+      continue;
     }
+    std::string text;
+    std::vector<std::string> problems = GridProblems(grid);
+    if (!LevelToText(grid, fs::path(path).filename().string(), text, error) && problems.empty())
+      problems.push_back(error);
+    for (const std::string& p : problems) err << path << ": " << p << "\n";
+    if (!problems.empty()) status = 1;
+    if (i > 0) out << "\n";
+    out << text;
   }
   return status;
 }

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "check/level_check.h"
 #include "commands/commands.h"
 #include "core/game_state.h"
 #include "platform/image_list.h"
@@ -44,6 +45,13 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << "usage: vellorin-levels render FILE -o PNG [--data DIR]\n";
     return 2;
   }
+  const std::string& path = args.operands[0];
+  LevelGrid grid;
+  std::string error;
+  if (!ReadLevel(path, grid, error)) {
+    err << path << ": " << error << "\n";
+    return 1;
+  }
   const std::string data = DataDir(args);
   try {
     plat::TDXImageList tiles, player, shadows;
@@ -54,7 +62,7 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err) {
     puzzle.LoadLevelFile(args.operands[0]);
     RenderBoardPicture(puzzle, tiles, player, shadows).SavePng(args.Get("-o"));
   } catch (const std::exception& e) {
-    err << args.operands[0] << ": " << e.what() << "\n";
+    err << "cannot draw " << path << ": " << e.what() << "\n";  // the image sets' messages name their files
     return 1;
   }
   out << "drew " << args.operands[0] << " into " << args.Get("-o") << "\n";

@@ -1,10 +1,13 @@
 #include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <sstream>
 
 #include "check/level_check.h"
 #include "commands/commands.h"
+#include "play/game_replay.h"
 #include "solver/puzzle_map.h"
+#include "text/level_text.h"
 
 namespace vellorin::levels {
 
@@ -24,16 +27,18 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::string& path = args.operands[0];
   const std::string name = std::filesystem::path(path).filename().string();
   LevelGrid grid;
-  try {
-    grid = ReadLevelFile(path);
-  } catch (const std::exception& e) {
-    err << path << ": " << e.what() << "\n";
+  std::string error;
+  if (!ReadLevel(path, grid, error)) {
+    err << path << ": " << error << "\n";
     return 1;
   }
+  // What export refuses is refused here too, in the same words.
+  const std::vector<std::string> problems = GridProblems(grid);
+  for (const std::string& p : problems) err << path << ": " << p << "\n";
+  if (!problems.empty()) return 1;
   PuzzleMap map;
-  std::string error;
   if (!BuildPuzzleMap(grid, StandardTileNames(), map, error)) {
-    err << name << ": " << error << "\n";
+    err << path << ": " << error << "\n";
     return 1;
   }
   const SolverOptions limits = LimitsFrom(args);
@@ -44,7 +49,7 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   figures << std::fixed << std::setprecision(2) << "states expanded " << r.expanded << ", stored " << r.stored
           << ", " << r.seconds << " s";
   if (r.status != SolveStatus::kSolved) {
-    err << name << ": no solution "
+    err << path << ": no solution "
         << (r.status == SolveStatus::kLimitReached ? "found within the limits" : "exists") << ": " << r.reason
         << " (" << figures.str() << ")\n";
     return r.status == SolveStatus::kLimitReached ? 3 : 1;
@@ -55,6 +60,43 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
       << r.moves << "\n"
       << figures.str() << "\n";
   return 0;
+}
+
+int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.operands.size() != 2) {
+    err << "usage: vellorin-levels replay LEVEL MOVES   (MOVES \"-\" reads them from standard input)\n";
+    return 2;
+  }
+  const std::string& path = args.operands[0];
+  std::string moves = args.operands[1];
+  if (moves == "-") {
+    std::ostringstream s;
+    s << std::cin.rdbuf();
+    moves = s.str();
+  }
+  LevelGrid grid;
+  std::string error;
+  if (!ReadLevel(path, grid, error)) {
+    err << path << ": " << error << "\n";
+    return 1;
+  }
+  ReplayResult r;
+  try {
+    r = ReplayMoves(path, moves);
+  } catch (const std::exception& e) {
+    err << e.what() << "\n";  // the platform's message names the file
+    return 1;
+  }
+  if (!r.problem.empty()) err << path << ": " << r.problem << "\n";
+  if (r.case_mismatches > 0)
+    err << path << ": note: " << r.case_mismatches << (r.case_mismatches == 1 ? " move's" : " moves'")
+        << " letter case does not match what it does (the first is move " << r.first_mismatch
+        << "); capitals are pushes\n";
+  out << path << ": " << (r.complete ? "complete" : "not complete") << " after " << r.moves << " moves, "
+      << r.pushes << " pushes";
+  if (!r.complete) out << " (" << r.filled << " of " << r.aims << " aims hold a box)";
+  out << "\n";
+  return r.complete && r.problem.empty() ? 0 : 1;
 }
 
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {

@@ -39,10 +39,11 @@ bool SplitMeta(const std::string& line, std::string& key, std::string& value) {
 
 class Builder {
  public:
-  Builder(const std::string& label, TextLevel& level) : label_(label), level_(level) {}
+  explicit Builder(TextLevel& level) : level_(level) {}
 
-  // Expands counts and "|" of one text line into rows. False with a problem on a malformed count.
-  bool AddLine(const std::string& line, int line_no) {
+  // Expands counts and "|" of one text line into rows; a malformed character or count is noted and
+  // the reading goes on, so that every problem of the level is found.
+  void AddLine(const std::string& line, int line_no) {
     rows_.emplace_back();
     int count = 0;
     int count_column = 0;
@@ -54,10 +55,17 @@ class Builder {
         count = std::min(count * 10 + (c - '0'), 1000);
         continue;
       }
-      if (c == '\t' || !IsBoardChar(c))
-        return Fail(line_no, column, std::string("'") + c + "' is not a level character");
+      if (c == '\t' || !IsBoardChar(c)) {
+        Note(line_no, column, std::string("'") + c + "' is not a level character");
+        unreadable_ = true;
+        count = 0;
+        rows_.back().push_back({'?', line_no, column});  // keeps the columns of the rest in place
+        continue;
+      }
       if (c == '|') {
-        if (count > 0) return Fail(line_no, count_column, "a count must stand before a level character");
+        if (count > 0) Note(line_no, count_column, "a count must stand before a level character");
+        if (count > 0) unreadable_ = true;
+        count = 0;
         rows_.emplace_back();
         continue;
       }
@@ -65,29 +73,23 @@ class Builder {
       for (int k = 0; k < times; ++k) rows_.back().push_back({c, line_no, column});
       count = 0;
     }
-    if (count > 0) return Fail(line_no, count_column, "a count must stand before a level character");
-    return true;
+    if (count > 0) {
+      Note(line_no, count_column, "a count must stand before a level character");
+      unreadable_ = true;
+    }
   }
 
-  bool Finish();
+  void Finish();
 
  private:
-  bool Fail(int line, int column, const std::string& what) {
-    std::ostringstream s;
-    s << label_ << ": level " << level_.index;
-    if (!level_.title.empty()) s << " (\"" << level_.title << "\")";
-    s << ", line " << line << ", column " << column << ": " << what;
-    level_.problem = s.str();
-    level_.grid.reset();
-    return false;
-  }
+  void Note(int line, int column, const std::string& what) { level_.refusal.push_back({line, column, what}); }
 
-  const std::string& label_;
   TextLevel& level_;
   std::vector<TextRow> rows_;
+  bool unreadable_ = false;  // a character or count that is no level character: its cells are unknown
 };
 
-bool Builder::Finish() {
+void Builder::Finish() {
   // Trailing blanks are no part of the level; they do not count towards its width.
   for (TextRow& row : rows_)
     while (!row.empty() && row.back().ch == ' ') row.pop_back();
@@ -95,107 +97,139 @@ bool Builder::Finish() {
   int width = 0;
   for (const TextRow& row : rows_) width = std::max(width, static_cast<int>(row.size()));
 
+  int boxes = 0, aims = 0;
+  const TextCell* player = nullptr;
+  bool players_ok = true;
   for (const TextRow& row : rows_) {
     for (const TextCell& c : row) {
-      if (c.ch == '*') return Fail(c.line, c.column, "a box on an aim cannot be stored in a level file");
-      if (c.ch == '+') return Fail(c.line, c.column, "the player on an aim cannot be stored in a level file");
+      if (c.ch == '*') Note(c.line, c.column, "a box on an aim cannot be stored in a level file");
+      if (c.ch == '+') Note(c.line, c.column, "the player on an aim cannot be stored in a level file");
+      boxes += c.ch == '$' || c.ch == '*';
+      aims += c.ch == '.' || c.ch == '*' || c.ch == '+';
+      if (c.ch == '@' || c.ch == '+') {
+        if (player) {
+          Note(c.line, c.column, "a second player; a level has exactly one");
+          players_ok = false;
+        }
+        if (!player) player = &c;
+      }
     }
   }
+  bool fits = true;
   if (height > kSide) {
     const TextCell& c = rows_[kSide].empty() ? TextCell{' ', level_.line + kSide, 1} : rows_[kSide][0];
-    return Fail(
+    Note(
         c.line, c.column,
         "the level is " + std::to_string(height) + " rows tall; a level file holds " + std::to_string(kSide));
+    fits = false;
   }
   for (const TextRow& row : rows_) {
     if (static_cast<int>(row.size()) > kSide) {
       const TextCell& c = row[kSide];
-      return Fail(c.line, c.column,
-                  "the level is " + std::to_string(width) + " cells wide; a level file holds " +
-                      std::to_string(kSide));
+      Note(c.line, c.column,
+           "the level is " + std::to_string(width) + " cells wide; a level file holds " +
+               std::to_string(kSide));
+      fits = false;
+      break;
     }
   }
+  if (!player) {
+    Note(level_.line, 1, "the level has no player");
+    players_ok = false;
+  }
+  if (boxes < aims) Note(level_.line, 1, TooFewBoxes(boxes, aims));
 
-  // Centre the level; grid[y][x] is 0-based here, ' ' outside the text.
-  const int ox = (kSide - width) / 2, oy = (kSide - height) / 2;
-  std::vector<std::string> board(kSide, std::string(kSide, ' '));
-  const TextCell* player = nullptr;
-  std::vector<std::vector<const TextCell*>> origin(kSide, std::vector<const TextCell*>(kSide, nullptr));
-  for (int r = 0; r < height; ++r) {
-    for (int c = 0; c < static_cast<int>(rows_[static_cast<size_t>(r)].size()); ++c) {
-      const TextCell& cell = rows_[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      board[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = cell.ch;
-      origin[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = &cell;
-      if (cell.ch == '@') {
-        if (player) return Fail(cell.line, cell.column, "a second player; a level has exactly one");
-        player = &cell;
+  // Where the walls lie is only known for a level that fits, reads and has its one player.
+  if (fits && players_ok && !unreadable_) {
+    // Centre the level; board[y][x] is 0-based here, ' ' outside the text.
+    const int ox = (kSide - width) / 2, oy = (kSide - height) / 2;
+    std::vector<std::string> board(kSide, std::string(kSide, ' '));
+    std::vector<std::vector<const TextCell*>> origin(kSide, std::vector<const TextCell*>(kSide, nullptr));
+    int px = 0, py = 0;
+    for (int r = 0; r < height; ++r) {
+      for (int c = 0; c < static_cast<int>(rows_[static_cast<size_t>(r)].size()); ++c) {
+        const TextCell& cell = rows_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        board[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = cell.ch;
+        origin[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = &cell;
+        if (&cell == player) px = ox + c, py = oy + r;
       }
     }
-  }
-  if (!player) return Fail(level_.line, 1, "the level has no player");
 
-  // Flood fill from the player through everything but walls.
-  std::vector<std::vector<bool>> reached(kSide, std::vector<bool>(kSide, false));
-  std::vector<std::pair<int, int>> queue;
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x)
-      if (board[static_cast<size_t>(y)][static_cast<size_t>(x)] == '@') queue.emplace_back(x, y);
-  reached[static_cast<size_t>(queue[0].second)][static_cast<size_t>(queue[0].first)] = true;
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const auto [x, y] = queue[head];
-    if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
-      return Fail(player->line, player->column,
-                  "the walls do not close the level: the player can reach the board's edge");
-    const int dx[] = {-1, 1, 0, 0}, dy[] = {0, 0, -1, 1};
-    for (int d = 0; d < 4; ++d) {
-      const int nx = x + dx[d], ny = y + dy[d];
-      if (reached[static_cast<size_t>(ny)][static_cast<size_t>(nx)] ||
-          board[static_cast<size_t>(ny)][static_cast<size_t>(nx)] == '#')
-        continue;
-      reached[static_cast<size_t>(ny)][static_cast<size_t>(nx)] = true;
-      queue.emplace_back(nx, ny);
+    // Flood fill from the player through everything but walls.
+    std::vector<std::vector<bool>> reached(kSide, std::vector<bool>(kSide, false));
+    std::vector<std::pair<int, int>> queue{{px, py}};
+    reached[static_cast<size_t>(py)][static_cast<size_t>(px)] = true;
+    bool open = false;
+    for (size_t head = 0; head < queue.size() && !open; ++head) {
+      const auto [x, y] = queue[head];
+      if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1) {
+        Note(player->line, player->column,
+             "the walls do not close the level: the player can reach the board's edge");
+        open = true;
+        break;
+      }
+      const int dx[] = {-1, 1, 0, 0}, dy[] = {0, 0, -1, 1};
+      for (int d = 0; d < 4; ++d) {
+        const int nx = x + dx[d], ny = y + dy[d];
+        if (reached[static_cast<size_t>(ny)][static_cast<size_t>(nx)] ||
+            board[static_cast<size_t>(ny)][static_cast<size_t>(nx)] == '#')
+          continue;
+        reached[static_cast<size_t>(ny)][static_cast<size_t>(nx)] = true;
+        queue.emplace_back(nx, ny);
+      }
     }
-  }
 
-  LevelGrid grid;
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const char ch = board[static_cast<size_t>(y)][static_cast<size_t>(x)];
-      const bool in = reached[static_cast<size_t>(y)][static_cast<size_t>(x)];
-      int32_t v = kTileBlack;
-      switch (ch) {
-        case '#':
-          v = kTileWall;
-          break;
-        case ' ':
-        case '-':
-        case '_':
-          v = in ? kTileFloor : kTileBlack;
-          break;
-        case '$':
-          v = kTileBox;
-          break;
-        case '.':
-          v = kTileAim;
-          break;
-        case '&':
-          v = kTileMoveWall;
-          break;
-        case '@':
-          v = kTilePlayer;
-          break;
-        default:
-          break;
+    LevelGrid grid;
+    for (int y = 0; y < kSide && !open; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const char ch = board[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        const bool in = reached[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        int32_t v = kTileBlack;
+        switch (ch) {
+          case '#':
+            v = kTileWall;
+            break;
+          case ' ':
+          case '-':
+          case '_':
+            v = in ? kTileFloor : kTileBlack;
+            break;
+          case '$':
+            v = kTileBox;
+            break;
+          case '.':
+            v = kTileAim;
+            break;
+          case '&':
+            v = kTileMoveWall;
+            break;
+          case '@':
+            v = kTilePlayer;
+            break;
+          default:
+            break;
+        }
+        if (!in && (ch == '$' || ch == '.' || ch == '&' || ch == '*')) {
+          const TextCell* o = origin[static_cast<size_t>(y)][static_cast<size_t>(x)];
+          Note(o->line, o->column, "the player can never reach this cell");
+        }
+        grid.At(x + 1, y + 1) = v;
       }
-      if (!in && (ch == '$' || ch == '.' || ch == '&')) {
-        const TextCell* o = origin[static_cast<size_t>(y)][static_cast<size_t>(x)];
-        return Fail(o->line, o->column, "the player can never reach this cell");
-      }
-      grid.At(x + 1, y + 1) = v;
     }
+    if (level_.refusal.empty()) level_.grid = grid;
   }
-  level_.grid = grid;
-  return true;
+  std::stable_sort(level_.refusal.begin(), level_.refusal.end(),
+                   [](const TextProblem& a, const TextProblem& b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+}
+
+std::string Describe(const std::string& label, const TextLevel& level, const TextProblem& p) {
+  std::ostringstream s;
+  s << label << ": level " << level.index;
+  if (!level.title.empty()) s << " (\"" << level.title << "\")";
+  s << ", line " << p.line << ", column " << p.column << ": " << p.what;
+  return s.str();
 }
 
 }  // namespace
@@ -240,6 +274,7 @@ LevelText ParseLevelText(const std::string& text, const std::string& label) {
         if (!row_lines.empty()) rows_ended = true;
         if (key == "title") level.title = value;
         if (key == "author") level.author = value;
+        if (key == "solution") level.solution += value;
       } else {
         out.problems.push_back(label + ": line " + std::to_string(k + 1) +
                                ": neither a level row nor a \"Title:\" or \"Author:\" line");
@@ -255,14 +290,10 @@ LevelText ParseLevelText(const std::string& text, const std::string& label) {
       pending_author.clear();
       level.index = ++index;
       level.line = static_cast<int>(row_lines.front()) + 1;
-      Builder builder(label, level);
-      bool ok = true;
-      for (size_t k : row_lines) {
-        ok = builder.AddLine(lines[k], static_cast<int>(k) + 1);
-        if (!ok) break;
-      }
-      if (ok) builder.Finish();
-      if (!level.problem.empty()) out.problems.push_back(level.problem);
+      Builder builder(level);
+      for (size_t k : row_lines) builder.AddLine(lines[k], static_cast<int>(k) + 1);
+      builder.Finish();
+      for (const TextProblem& p : level.refusal) out.problems.push_back(Describe(label, level, p));
       out.levels.push_back(std::move(level));
     }
     i = end;
@@ -270,17 +301,72 @@ LevelText ParseLevelText(const std::string& text, const std::string& label) {
   return out;
 }
 
+std::string TooFewBoxes(int boxes, int aims) {
+  if (boxes >= aims) return {};
+  return "the level has " + std::to_string(boxes) + (boxes == 1 ? " box" : " boxes") + " for " +
+         std::to_string(aims) + (aims == 1 ? " aim" : " aims") + "; it can never be completed";
+}
+
+std::vector<std::string> GridProblems(const LevelGrid& grid) {
+  std::vector<std::string> problems;
+  int players = 0, boxes = 0, aims = 0, unknown = 0;
+  int px = 0, py = 0;
+  std::string first_unknown;
+  for (int y = 1; y <= kSide; ++y) {
+    for (int x = 1; x <= kSide; ++x) {
+      const int32_t v = grid.At(x, y);
+      if (v < kTilePlayer || v > kTileBlack) {
+        if (unknown++ == 0)
+          first_unknown = "the cell at column " + std::to_string(x) + ", row " + std::to_string(y) +
+                          " holds tile " + std::to_string(v) + ", which is no level tile (-1 to 5)";
+      }
+      if (v == kTilePlayer && players++ == 0) px = x, py = y;
+      boxes += v == kTileBox;
+      aims += v == kTileAim;
+    }
+  }
+  if (unknown > 0)
+    problems.push_back(first_unknown +
+                       (unknown > 1 ? " (and " + std::to_string(unknown - 1) + " more such cells)" : ""));
+  if (players != 1)
+    problems.push_back("the level has " + std::to_string(players) + " players; it needs exactly one");
+  if (boxes < aims) problems.push_back(TooFewBoxes(boxes, aims));
+  if (players >= 1) {
+    // Every cell the player could ever enter: open ground, wherever the pieces stand.
+    auto open = [&](int x, int y) {
+      const int32_t v = grid.At(x, y);
+      return v == kTileFloor || v == kTileAim || v == kTileBox || v == kTileMoveWall || v == kTilePlayer;
+    };
+    std::vector<bool> seen(kLevelCells, false);
+    std::vector<std::pair<int, int>> queue{{px, py}};
+    seen[static_cast<size_t>((py - 1) * kSide + px - 1)] = true;
+    for (size_t head = 0; head < queue.size(); ++head) {
+      const auto [x, y] = queue[head];
+      if (x == 1 || y == 1 || x == kSide || y == kSide) {
+        problems.push_back("the walls do not close the level: the player can reach the board's edge");
+        break;
+      }
+      const int dx[] = {-1, 1, 0, 0}, dy[] = {0, 0, -1, 1};
+      for (int d = 0; d < 4; ++d) {
+        const int nx = x + dx[d], ny = y + dy[d];
+        const size_t i = static_cast<size_t>((ny - 1) * kSide + nx - 1);
+        if (seen[i] || !open(nx, ny)) continue;
+        seen[i] = true;
+        queue.emplace_back(nx, ny);
+      }
+    }
+  }
+  return problems;
+}
+
 bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& text, std::string& error) {
   error.clear();
+  const std::vector<std::string> problems = GridProblems(grid);
+  if (!problems.empty()) error = problems.front();
   int x0 = kSide, x1 = -1, y0 = kSide, y1 = -1;
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const int32_t v = grid.At(x + 1, y + 1);
-      if (v < kTilePlayer || v > kTileBlack) {
-        if (error.empty())
-          error = "the cell at column " + std::to_string(x + 1) + ", row " + std::to_string(y + 1) +
-                  " holds tile " + std::to_string(v) + ", which has no character";
-      }
       if (v == kTileBlack) continue;
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
@@ -338,7 +424,9 @@ bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& t
 
   LevelText back = ParseLevelText(text, title);
   if (back.levels.size() != 1 || !back.levels[0].grid) {
-    error = back.problems.empty() ? "the text does not read back" : back.problems.front();
+    error = back.levels.size() == 1 && !back.levels[0].refusal.empty()
+                ? "the text would not read back: " + back.levels[0].refusal.front().what
+                : "the text does not read back";
     return false;
   }
   if (!(*back.levels[0].grid == grid)) {

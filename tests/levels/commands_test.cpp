@@ -1,0 +1,164 @@
+// The level tool's commands as a level author meets them: replay, and export and solve refusing the
+// same files in the same words, each message naming its file once.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "commands/commands.h"
+#include "core/puzzle_fixture.h"
+#include "text/level_text.h"
+
+namespace vellorin::levels {
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string out, err;
+};
+
+Outcome Command(int (*command)(const Arguments&, std::ostream&, std::ostream&),
+                std::vector<std::string> operands) {
+  Arguments args;
+  args.operands = std::move(operands);
+  std::ostringstream out, err;
+  Outcome r;
+  r.status = command(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+LevelGrid Grid(const std::string& text) {
+  LevelText t = ParseLevelText(text, "t.txt");
+  EXPECT_TRUE(t.problems.empty()) << (t.problems.empty() ? "" : t.problems[0]);
+  return t.levels.empty() || !t.levels[0].grid ? LevelGrid{} : *t.levels[0].grid;
+}
+
+// Two boxes, two aims; the moves below are worked out by hand.
+//   #######
+//   #@$ . #
+//   #  $. #
+//   #######
+const char* kTwoBoxes = "#######\n#@$ . #\n#  $. #\n#######\n";
+
+TEST(ReplayCommand, SaysWhetherTheMovesCompleteTheLevel) {
+  vellorin::test::TempDir dir;
+  const std::string level = dir.path() + "/Two.vrc";
+  WriteLevelFile(Grid(kTwoBoxes), level);
+  struct Case {
+    const char* moves;
+    int status;
+    const char* out;
+    const char* err;  // "" for none
+  };
+  const Case cases[] = {
+      {"RRldR", 0, "complete after 5 moves, 3 pushes", ""},
+      {"RR\n ld R\n", 0, "complete after 5 moves, 3 pushes", ""},  // blanks and line ends are skipped
+      {"RRl", 1, "not complete after 3 moves, 2 pushes (1 of 2 aims hold a box)", ""},
+      {"lRR", 1, "not complete after 0 moves, 0 pushes (0 of 2 aims hold a box)", "move 1 ('l') is blocked"},
+      {"RRlxdR", 1, "not complete after 3 moves, 2 pushes (1 of 2 aims hold a box)",
+       "move 4: 'x' is not a move (l r u d, capitals for pushes)"},
+      {"RRldR rr", 1, "complete after 5 moves, 3 pushes",
+       "the level is complete after move 5; 2 moves follow that would never be played"},
+      {"rrldr", 0, "complete after 5 moves, 3 pushes",
+       "note: 3 moves' letter case does not match what it does (the first is move 1); capitals are pushes"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Command(RunReplay, {level, c.moves});
+    EXPECT_EQ(r.status, c.status) << c.moves;
+    EXPECT_EQ(r.out, level + ": " + c.out + "\n") << c.moves;
+    EXPECT_EQ(r.err, *c.err ? level + ": " + c.err + "\n" : "") << c.moves;
+  }
+}
+
+TEST(ReplayCommand, AMissingLevelIsNamedOnce) {
+  const Outcome r = Command(RunReplay, {"/nonexistent/Gone.vrl", "R"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "/nonexistent/Gone.vrl: cannot be opened: No such file or directory\n");
+}
+
+TEST(ExportAndSolve, RefuseTheSameFilesInTheSameWords) {
+  vellorin::test::TempDir dir;
+  const LevelGrid good = Grid("#####\n#@$.#\n#####\n");  // player (9, 10), box (10, 10), aim (11, 10)
+  struct Case {
+    const char* name;
+    void (*spoil)(LevelGrid&);
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"Players.vrl", [](LevelGrid& g) { g.At(10, 10) = kTilePlayer, g.At(11, 10) = kTileFloor; },
+       "the level has 2 players; it needs exactly one"},
+      {"Tile.vrl", [](LevelGrid& g) { g.At(8, 10) = 9; },
+       "the cell at column 8, row 10 holds tile 9, which is no level tile (-1 to 5)"},
+      {"Open.vrl",
+       [](LevelGrid& g) {
+         for (int x = 1; x <= 8; ++x) g.At(x, 10) = kTileFloor;
+       },
+       "the walls do not close the level: the player can reach the board's edge"},
+      {"Boxes.vrl", [](LevelGrid& g) { g.At(10, 10) = kTileFloor; },
+       "the level has 0 boxes for 1 aim; it can never be completed"},
+  };
+  for (const Case& c : cases) {
+    LevelGrid g = good;
+    c.spoil(g);
+    const std::string path = dir.path() + "/" + c.name;
+    WriteLevelFile(g, path);
+    const Outcome exported = Command(RunExport, {path});
+    const Outcome solved = Command(RunSolve, {path});
+    EXPECT_EQ(exported.status, 1) << c.name;
+    EXPECT_EQ(solved.status, 1) << c.name;
+    EXPECT_EQ(exported.err, path + ": " + c.problem + "\n") << c.name;
+    EXPECT_EQ(solved.err, exported.err) << c.name;
+    EXPECT_EQ(solved.out, "") << c.name;
+  }
+}
+
+TEST(ExportAndSolve, EachMessageNamesItsFileOnce) {
+  vellorin::test::TempDir dir;
+  const std::string shortfile = dir.Write("Short.vrl", {1, 1, 1});
+  LevelGrid inside = Grid("######\n#@$. #\n######\n");
+  inside.At(12, 10) = kTileBlack;  // black inside the walls: the text cannot hold it
+  const std::string black = dir.path() + "/Black.vrl";
+  WriteLevelFile(inside, black);
+  LevelGrid unreachable = Grid("#########\n#@$.# -#\n#########\n");
+  unreachable.At(11, 10) = kTileBox;  // a spare box walled in where the player never comes
+  const std::string walled = dir.path() + "/Walled.vrl";
+  WriteLevelFile(unreachable, walled);
+  // Black inside the walls and a walled-in spare box are faults of the text only: solve plays them.
+  const std::pair<std::string, bool> files[] = {
+      {shortfile, true}, {black, false}, {walled, false}, {dir.path() + "/Missing.vrl", true}};
+  for (const auto& [path, both] : files) {
+    for (auto* command : {RunExport, RunSolve}) {
+      if (command == RunSolve && !both) continue;
+      const Outcome r = Command(command, {path});
+      EXPECT_NE(r.status, 0) << path;
+      ASSERT_FALSE(r.err.empty()) << path;
+      for (const std::string& line : Lines(r.err)) {
+        EXPECT_EQ(line.rfind(path + ": ", 0), 0u) << line;
+        EXPECT_EQ(Count(line, "Short.vrl") + Count(line, "Black.vrl") + Count(line, "Walled.vrl") +
+                      Count(line, "Missing.vrl"),
+                  1u)
+            << line;
+      }
+    }
+  }
+  EXPECT_EQ(Command(RunExport, {shortfile}).err, shortfile + ": holds 12 bytes; a level file holds 1600\n");
+  EXPECT_EQ(Command(RunExport, {walled}).err,
+            walled + ": the text would not read back: the player can never reach this cell\n");
+}
+
+}  // namespace
+}  // namespace vellorin::levels
