@@ -141,6 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
             "#####\n#@$.3\n#####\n",
             "file.txt: level 2 (\"Bad\"), line 7, column 5: a count must stand before a level character"}));
 
+TEST(LevelText, LayoutsForGenerateMayLackTheirBoxes) {
+  const std::string layout = "######\n#@ ..#\n######\n";
+  EXPECT_EQ(ParseLevelText(layout, "l.txt").problems.size(), 1u);
+  const LevelText t = ParseLevelText(layout, "l.txt", /*layouts=*/true);
+  EXPECT_TRUE(t.problems.empty());
+  ASSERT_EQ(t.levels.size(), 1u);
+  EXPECT_TRUE(t.levels[0].grid.has_value());
+}
+
 TEST(LevelText, ARefusedLevelReportsEveryProblemInTextOrder) {
   // 21 rows of 21 cells, a box and the player on aims, a stray character and a dangling count: every
   // one is reported, not only the first, and the level is not written.

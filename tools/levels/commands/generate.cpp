@@ -19,7 +19,7 @@ int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << args.operands[0] << ": cannot be read\n";
     return 1;
   }
-  const LevelText parsed = ParseLevelText(text.str(), args.operands[0]);
+  const LevelText parsed = ParseLevelText(text.str(), args.operands[0], /*layouts=*/true);
   for (const std::string& p : parsed.problems) err << p << "\n";
   GenerateOptions options;
   options.seed = static_cast<uint32_t>(args.Int("--seed", 1));

@@ -39,7 +39,7 @@ bool SplitMeta(const std::string& line, std::string& key, std::string& value) {
 
 class Builder {
  public:
-  explicit Builder(TextLevel& level) : level_(level) {}
+  Builder(TextLevel& level, bool layout) : level_(level), layout_(layout) {}
 
   // Expands counts and "|" of one text line into rows; a malformed character or count is noted and
   // the reading goes on, so that every problem of the level is found.
@@ -85,6 +85,7 @@ class Builder {
   void Note(int line, int column, const std::string& what) { level_.refusal.push_back({line, column, what}); }
 
   TextLevel& level_;
+  const bool layout_;  // a layout for generate: its boxes come later
   std::vector<TextRow> rows_;
   bool unreadable_ = false;  // a character or count that is no level character: its cells are unknown
 };
@@ -137,7 +138,7 @@ void Builder::Finish() {
     Note(level_.line, 1, "the level has no player");
     players_ok = false;
   }
-  if (boxes < aims) Note(level_.line, 1, TooFewBoxes(boxes, aims));
+  if (boxes < aims && !layout_) Note(level_.line, 1, TooFewBoxes(boxes, aims));
 
   // Where the walls lie is only known for a level that fits, reads and has its one player.
   if (fits && players_ok && !unreadable_) {
@@ -234,7 +235,7 @@ std::string Describe(const std::string& label, const TextLevel& level, const Tex
 
 }  // namespace
 
-LevelText ParseLevelText(const std::string& text, const std::string& label) {
+LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts) {
   LevelText out;
   std::vector<std::string> lines;
   {
@@ -290,7 +291,7 @@ LevelText ParseLevelText(const std::string& text, const std::string& label) {
       pending_author.clear();
       level.index = ++index;
       level.line = static_cast<int>(row_lines.front()) + 1;
-      Builder builder(level);
+      Builder builder(level, layouts);
       for (size_t k : row_lines) builder.AddLine(lines[k], static_cast<int>(k) + 1);
       builder.Finish();
       for (const TextProblem& p : level.refusal) out.problems.push_back(Describe(label, level, p));

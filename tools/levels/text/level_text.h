@@ -45,8 +45,9 @@ struct LevelText {
   std::vector<std::string> problems;
 };
 
-// `label` names the text in problems (normally the file's name as given).
-LevelText ParseLevelText(const std::string& text, const std::string& label);
+// `label` names the text in problems (normally the file's name as given). `layouts`: the text holds
+// layouts for `generate`, which puts a box on every aim itself, so fewer boxes than aims is allowed.
+LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts = false);
 
 // Why a level file could not be stored as text and read back, or played as a level at all, each a
 // sentence without the file name, in board order: a tile value that has no character, the number of
