@@ -2,6 +2,7 @@
 // same files in the same words, each message naming its file once.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "commands/commands.h"
@@ -82,6 +83,22 @@ TEST(ReplayCommand, SaysWhetherTheMovesCompleteTheLevel) {
     EXPECT_EQ(r.out, level + ": " + c.out + "\n") << c.moves;
     EXPECT_EQ(r.err, *c.err ? level + ": " + c.err + "\n" : "") << c.moves;
   }
+}
+
+TEST(ImportCommand, PlaysEachStoredSolutionThroughTheGame) {
+  vellorin::test::TempDir dir;
+  const std::string text = dir.path() + "/two.txt";
+  std::ofstream(text) << "Title: Good\n"
+                      << kTwoBoxes << "Solution: RRl\nSolution: dR\n\nTitle: Short\n"
+                      << kTwoBoxes << "Solution: RRld\n";
+  Arguments args;
+  args.operands = {text};
+  args.options["-o"] = dir.path() + "/out";
+  std::ostringstream out, err;
+  EXPECT_EQ(RunImport(args, out, err), 1);
+  EXPECT_EQ(err.str(),
+            text + ": level 2 (\"Short\"): its solution does not complete it: 1 of 2 aims hold a box\n");
+  EXPECT_EQ(out.str(), "wrote 2 of 2 levels to " + dir.path() + "/out\n");
 }
 
 TEST(ReplayCommand, AMissingLevelIsNamedOnce) {

@@ -13,6 +13,7 @@ const char* kHelp = R"(vellorin-levels: level files of Vellorin (20x20 cells, 16
       Reads level text and writes DIR/LevelK.vrl, LevelK+1.vrl, ... (K from --first, default 1),
       one per level in the order of the texts. --replace first removes every other LevelN.vrl in
       DIR. A refused level is reported and its file not written; the numbers of the others stay.
+      A level's "Solution:" lines are played through the game's rules and must complete it.
   import TEXT -o DIR --name NAME
       Writes the text's one level as DIR/NAME (a custom level, e.g. Castle.vrc).
   export FILE...
@@ -29,9 +30,10 @@ const char* kHelp = R"(vellorin-levels: level files of Vellorin (20x20 cells, 16
       Plays the moves (lurd steps, LURD pushes; "-" reads them from standard input) through the
       game's own rules and says whether the level ends complete, with the moves and pushes made.
       Stops at a blocked move or a letter that is no move. Exit status 0 when complete, else 1.
-  check DIR [--states N] [--seconds S]
+  check DIR [--states N] [--seconds S] [--no-solve]
       Checks the numbered levels from Level1.vrl: one player, enough boxes, closed walls, a
-      solution, no gaps in the numbering. One line per problem; exit status 1 when any.
+      solution (not with --no-solve), no gaps in the numbering. One line per problem; exit
+      status 1 when any.
   render FILE -o PNG [--data DIR]
       Draws the level as the game draws it, with the image sets from DIR (default: data/ beside
       this program, or the build's game folder).

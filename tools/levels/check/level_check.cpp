@@ -16,8 +16,8 @@
 namespace vellorin::levels {
 namespace fs = std::filesystem;
 
-std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits,
-                                    SolveResult* solution) {
+std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits, SolveResult* solution,
+                                    bool solve) {
   std::vector<std::string> problems = GridProblems(grid);
   PuzzleMap map;
   std::string error;
@@ -25,7 +25,7 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
     problems.push_back(error);
     return problems;
   }
-  if (problems.empty()) {
+  if (problems.empty() && solve) {
     // A weight above 1 asks for any solution, fast; otherwise the fewest pushes are tried first.
     SolveResult r = limits.weight > 1 ? Solve(map, limits) : SolveStaged(map, limits, 200'000);
     if (r.status == SolveStatus::kNoSolution) problems.push_back("the level cannot be solved: " + r.reason);
@@ -85,7 +85,8 @@ std::vector<int> NumberedLevels(const std::string& dir) {
   return numbers;
 }
 
-std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptions& limits, int* checked) {
+std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptions& limits, int* checked,
+                                       bool solve) {
   std::vector<std::string> problems;
   const std::vector<int> numbers = NumberedLevels(dir);
   const std::set<int> present(numbers.begin(), numbers.end());
@@ -98,7 +99,7 @@ std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptio
       problems.push_back(name + ": " + error);
       continue;
     }
-    for (const std::string& p : CheckLevel(grid, limits)) problems.push_back(name + ": " + p);
+    for (const std::string& p : CheckLevel(grid, limits, nullptr, solve)) problems.push_back(name + ": " + p);
   }
   if (checked) *checked = n - 1;
   if (n == 1) problems.push_back("Level1.vrl: missing: the campaign starts with it");

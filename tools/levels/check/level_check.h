@@ -12,14 +12,15 @@ namespace vellorin::levels {
 // Problems of one level, each a sentence without the file name: those of GridProblems (tile values,
 // exactly one player, at least as many boxes as aims, walls that close the level) and, when there are
 // none, a solution within the solver's limits.
+// `solve` false checks the rules only.
 std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& limits,
-                                    SolveResult* solution = nullptr);
+                                    SolveResult* solution = nullptr, bool solve = true);
 
 // Every numbered level from Level1.vrl up to the first missing number, plus any LevelK.vrl beyond
 // that gap (the campaign would never reach it). One line per problem, each starting with the file
 // name; `checked` receives the number of levels looked at.
 std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptions& limits,
-                                       int* checked = nullptr);
+                                       int* checked = nullptr, bool solve = true);
 
 // Reads the first 1600 bytes of a level file (the game reads no more). False with a reason that does
 // not name the file ("cannot be opened: no such file", "holds 12 bytes; ...") when it cannot.

@@ -4,6 +4,7 @@
 
 #include "check/level_check.h"
 #include "commands/commands.h"
+#include "play/game_replay.h"
 #include "text/level_text.h"
 
 namespace vellorin::levels {
@@ -34,6 +35,7 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   std::vector<TextLevel> levels;
+  std::vector<std::string> labels;  // the text each level comes from
   int status = 0;
   for (const std::string& path : args.operands) {
     std::string text;
@@ -48,7 +50,10 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
       err << path << ": no level found in the text\n";
       status = 1;
     }
-    for (TextLevel& l : parsed.levels) levels.push_back(std::move(l));
+    for (TextLevel& l : parsed.levels) {
+      levels.push_back(std::move(l));
+      labels.push_back(path);
+    }
   }
   if (args.Has("--name") && levels.size() != 1) {
     err << "--name writes one level, but the text holds " << levels.size() << "\n";
@@ -66,12 +71,28 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
     const std::string name = args.Has("--name")
                                  ? args.Get("--name")
                                  : "Level" + std::to_string(first + static_cast<long long>(i)) + ".vrl";
+    const std::string path = (fs::path(dir) / name).string();
     try {
-      WriteLevelFile(*levels[i].grid, (fs::path(dir) / name).string());
+      WriteLevelFile(*levels[i].grid, path);
       ++written;
     } catch (const std::exception& e) {
       err << e.what() << "\n";
       status = 1;
+      continue;
+    }
+    // A stored solution must complete the level under the game's own rules.
+    if (!levels[i].solution.empty()) {
+      const ReplayResult r = ReplayMoves(path, levels[i].solution);
+      if (!r.complete || !r.problem.empty()) {
+        err << labels[i] << ": level " << levels[i].index
+            << (levels[i].title.empty() ? "" : " (\"" + levels[i].title + "\")")
+            << ": its solution does not complete it: "
+            << (r.problem.empty()
+                    ? std::to_string(r.filled) + " of " + std::to_string(r.aims) + " aims hold a box"
+                    : r.problem)
+            << "\n";
+        status = 1;
+      }
     }
   }
   out << "wrote " << written << " of " << levels.size() << " levels to " << dir << "\n";

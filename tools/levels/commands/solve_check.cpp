@@ -101,14 +101,15 @@ int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.operands.size() != 1) {
-    err << "usage: vellorin-levels check DIR [--states N] [--seconds S] [--weight W]\n";
+    err << "usage: vellorin-levels check DIR [--states N] [--seconds S] [--weight W] [--no-solve]\n";
     return 2;
   }
   SolverOptions limits = LimitsFrom(args);
   if (!args.Has("--seconds")) limits.max_seconds = 60;
   if (!args.Has("--weight")) limits.weight = 2.0;  // solvability is the question, not the fewest pushes
   int checked = 0;
-  const std::vector<std::string> problems = CheckCampaign(args.operands[0], limits, &checked);
+  const std::vector<std::string> problems =
+      CheckCampaign(args.operands[0], limits, &checked, !args.Has("--no-solve"));
   for (const std::string& p : problems) err << p << "\n";
   out << checked << " numbered levels checked, " << problems.size() << " problems\n";
   return problems.empty() ? 0 : 1;
