@@ -1,0 +1,269 @@
+// Figures for the level solver over public level collections (Debian's cavepacker-data, one .sok
+// file per level with a .sol solution beside it). Each level is imported as a level author would
+// (the level text reader: levels wider or taller than 20 cells, or with a box or the player on an
+// aim, are refused), then solved in a child process of its own with a time limit and a memory cap,
+// so that one level's search never disturbs the next one's figures.
+//
+// Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
+//                           [--verbose]
+//   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
+//   limits each set to level numbers A to B; --verbose prints a line per level.
+//
+// Per set it prints: solved / importable, fewest-push proofs, median and maximum seconds of the
+// solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "solver/puzzle_map.h"
+#include "solver/solver.h"
+#include "text/level_text.h"
+
+using namespace vellorin::levels;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The shipped solutions are lurd strings with run lengths ("3l" is "lll", "2(lu)" is "lulu"); pushes
+// may be written in either case, so the replay below decides what pushes.
+std::string Expand(const std::string& rle, size_t& i, int depth) {
+  std::string out;
+  int count = 0;
+  while (i < rle.size()) {
+    const char c = rle[i++];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      count = std::min(count * 10 + (c - '0'), 10000);
+      continue;
+    }
+    std::string piece;
+    if (c == '(' && depth < 8) {
+      piece = Expand(rle, i, depth + 1);
+    } else if (c == ')') {
+      break;
+    } else if (std::strchr("lurdLURD", c) != nullptr) {
+      piece.assign(1, c);
+    }
+    for (int k = 0; k < std::max(count, 1) && out.size() < 1'000'000; ++k) out += piece;
+    count = 0;
+  }
+  return out;
+}
+
+std::string Expand(const std::string& rle) {
+  size_t i = 0;
+  return Expand(rle, i, 0);
+}
+
+// Plays `moves` on the solver's map: returns the pushes when every move is legal and the level ends
+// complete, -1 otherwise.
+int ReplayPushes(const PuzzleMap& map, const std::string& moves) {
+  std::vector<uint8_t> occ(kMapCells, 0);
+  for (MapCell b : map.boxes) occ[b] = 1;
+  for (MapCell w : map.moving_walls) occ[w] = 2;
+  int player = map.player, pushes = 0;
+  for (char m : moves) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(m)));
+    const size_t d = static_cast<size_t>(std::find(kStepLetter.begin(), kStepLetter.end(), lower) - kStepLetter.begin());
+    if (d >= 4) return -1;
+    const int next = player + kDirOffset[d];
+    if (!map.open[static_cast<size_t>(next)]) return -1;
+    if (occ[static_cast<size_t>(next)] != 0) {
+      const int beyond = next + kDirOffset[d];
+      if (!map.open[static_cast<size_t>(beyond)] || occ[static_cast<size_t>(beyond)] != 0) return -1;
+      occ[static_cast<size_t>(beyond)] = occ[static_cast<size_t>(next)];
+      occ[static_cast<size_t>(next)] = 0;
+      ++pushes;
+    }
+    player = next;
+  }
+  for (MapCell a : map.aims)
+    if (occ[a] != 1) return -1;
+  return pushes;
+}
+
+struct Outcome {  // what a child reports through its pipe
+  int status = -1;  // SolveStatus, or -1 when the child died
+  int pushes = 0;
+  int optimal = 0;
+  int verified = 0;  // the moves replay to a complete level
+  double seconds = 0;
+  long long stored = 0;
+  long peak_kb = 0;
+};
+
+Outcome SolveInChild(const PuzzleMap& map, const SolverOptions& options, long memory_mb) {
+  int fds[2];
+  Outcome o;
+  if (pipe(fds) != 0) return o;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(memory_mb) * 1024 * 1024;
+    setrlimit(RLIMIT_AS, &lim);
+    Outcome c;
+    const SolveResult r = SolveStaged(map, options);
+    c.status = static_cast<int>(r.status);
+    c.pushes = r.pushes;
+    c.optimal = r.optimal ? 1 : 0;
+    c.verified = r.status == SolveStatus::kSolved && ReplayPushes(map, r.moves) == r.pushes ? 1 : 0;
+    c.seconds = r.seconds;
+    c.stored = r.stored;
+    const ssize_t w = write(fds[1], &c, sizeof c);
+    _exit(w == static_cast<ssize_t>(sizeof c) ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return o;
+  }
+  Outcome c;
+  const ssize_t got = read(fds[0], &c, sizeof c);
+  close(fds[0]);
+  int wstatus = 0;
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
+  if (got == static_cast<ssize_t>(sizeof c)) o = c;
+  o.peak_kb = usage.ru_maxrss;
+  return o;
+}
+
+struct LevelFile {
+  int number;
+  fs::path sok;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... "
+                 "[--levels A-B] [--verbose]\n");
+    return 2;
+  }
+  const fs::path dir = argv[1];
+  double seconds = 60;
+  long memory_mb = 2048;
+  int first = 1, last = 1 << 30;
+  bool verbose = false;
+  std::vector<std::string> sets;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (a == "--memory-mb" && i + 1 < argc) {
+      memory_mb = std::atol(argv[++i]);
+    } else if (a == "--set" && i + 1 < argc) {
+      sets.emplace_back(argv[++i]);
+    } else if (a == "--levels" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2) last = first;
+    } else if (a == "--verbose") {
+      verbose = true;
+    } else {
+      std::fprintf(stderr, "solver_collections: unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (sets.empty()) sets = {"xsokoban", "microban01_", "microban02_"};
+
+  std::map<std::string, std::vector<LevelFile>> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().extension() != ".sok") continue;
+    const std::string stem = e.path().stem().string();
+    size_t k = stem.size();
+    while (k > 0 && std::isdigit(static_cast<unsigned char>(stem[k - 1]))) --k;
+    const std::string prefix = stem.substr(0, k);
+    if (k == stem.size() || std::find(sets.begin(), sets.end(), prefix) == sets.end()) continue;
+    const int n = std::atoi(stem.c_str() + k);
+    if (n >= first && n <= last) files[prefix].push_back({n, e.path()});
+  }
+  if (ec) {
+    std::fprintf(stderr, "solver_collections: %s: %s\n", dir.c_str(), ec.message().c_str());
+    return 1;
+  }
+
+  SolverOptions options;
+  options.max_seconds = seconds;
+  // Stored states are bounded by memory: a state of a large level takes about 100 bytes.
+  options.max_states = std::max<int64_t>(1'000'000, static_cast<int64_t>(memory_mb) * 1024 * 1024 / 140);
+  std::printf("per level: %.0f s, %ld MB, one thread\n\n", seconds, memory_mb);
+  std::printf("%-12s %7s %10s %8s %8s %8s %9s %9s %24s\n", "set", "levels", "importable", "solved", "fewest",
+              "median s", "max s", "peak MB", "pushes vs shipped (-/=/+)");
+  for (const std::string& set : sets) {
+    std::vector<LevelFile>& list = files[set];
+    std::sort(list.begin(), list.end(), [](const LevelFile& a, const LevelFile& b) { return a.number < b.number; });
+    int importable = 0, solved = 0, proofs = 0, fewer = 0, same = 0, more = 0, unverified = 0;
+    long peak_kb = 0;
+    std::vector<double> times;
+    for (const LevelFile& f : list) {
+      const LevelText text = ParseLevelText(ReadAll(f.sok), f.sok.filename().string());
+      if (text.levels.empty() || !text.levels[0].grid) {
+        if (verbose) std::printf("  %s %d: refused\n", set.c_str(), f.number);
+        continue;
+      }
+      PuzzleMap map;
+      std::string error;
+      if (!BuildPuzzleMap(*text.levels[0].grid, StandardTileNames(), map, error)) continue;
+      ++importable;
+      fs::path sol = f.sok;
+      sol.replace_extension(".sol");
+      const int shipped = fs::exists(sol) ? ReplayPushes(map, Expand(ReadAll(sol))) : -1;
+      const Outcome o = SolveInChild(map, options, memory_mb);
+      peak_kb = std::max(peak_kb, o.peak_kb);
+      const bool ok = o.status == static_cast<int>(SolveStatus::kSolved) && o.verified;
+      if (o.status == static_cast<int>(SolveStatus::kSolved) && !o.verified) ++unverified;
+      if (ok) {
+        ++solved;
+        proofs += o.optimal;
+        times.push_back(o.seconds);
+        if (shipped >= 0) (o.pushes < shipped ? fewer : o.pushes == shipped ? same : more) += 1;
+      }
+      if (verbose) {
+        std::printf("  %s %3d: %-8s boxes %2zu pushes %4d%s shipped %4d  %7.2f s  %10lld states  %6ld MB\n",
+                    set.c_str(), f.number,
+                    ok ? "solved" : o.status == static_cast<int>(SolveStatus::kLimitReached) ? "limit"
+                                  : o.status < 0                                            ? "died"
+                                                                                            : "failed",
+                    map.boxes.size(), ok ? o.pushes : 0, o.optimal ? "*" : " ", shipped, o.seconds, o.stored,
+                    o.peak_kb / 1024);
+        std::fflush(stdout);
+      }
+    }
+    char versus[64];
+    std::snprintf(versus, sizeof versus, "%d/%d/%d", fewer, same, more);
+    std::printf("%-12s %7zu %10d %8d %8d %8.2f %9.2f %9ld %24s\n", set.c_str(), list.size(), importable, solved,
+                proofs, Median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()),
+                peak_kb / 1024, versus);
+    if (unverified > 0) std::printf("  %d solutions did not replay to a complete level\n", unverified);
+    std::fflush(stdout);
+  }
+  return 0;
+}
