@@ -5,9 +5,10 @@
 // so that one level's search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
-//                           [--verbose]
+//                           [--weight W] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
-//   limits each set to level numbers A to B; --verbose prints a line per level.
+//   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
+//   staged solve the level tool runs; --verbose prints a line per level.
 //
 // Per set it prints: solved / importable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.
@@ -121,7 +122,7 @@ Outcome SolveInChild(const PuzzleMap& map, const SolverOptions& options, long me
     lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(memory_mb) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &lim);
     Outcome c;
-    const SolveResult r = SolveStaged(map, options);
+    const SolveResult r = options.weight > 1 ? Solve(map, options) : SolveStaged(map, options);
     c.status = static_cast<int>(r.status);
     c.pushes = r.pushes;
     c.optimal = r.optimal ? 1 : 0;
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
   long memory_mb = 2048;
   int first = 1, last = 1 << 30;
   bool verbose = false;
+  double weight = 1;  // above 1: that one weighted search instead of the staged solve
   std::vector<std::string> sets;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
       sets.emplace_back(argv[++i]);
     } else if (a == "--levels" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2) last = first;
+    } else if (a == "--weight" && i + 1 < argc) {
+      weight = std::atof(argv[++i]);
     } else if (a == "--verbose") {
       verbose = true;
     } else {
@@ -212,6 +216,7 @@ int main(int argc, char** argv) {
 
   SolverOptions options;
   options.max_seconds = seconds;
+  options.weight = weight;
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.
   options.max_states = std::max<int64_t>(1'000'000, static_cast<int64_t>(memory_mb) * 1024 * 1024 / 140);
   std::printf("per level: %.0f s, %ld MB, one thread\n\n", seconds, memory_mb);

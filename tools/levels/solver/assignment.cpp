@@ -6,14 +6,27 @@
 namespace vellorin::levels {
 
 int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols) {
+  AssignmentScratch scratch;
+  return MinAssignment(cost, rows, cols, scratch);
+}
+
+int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, AssignmentScratch& s) {
   if (rows == 0) return 0;
   if (rows > cols) return kNoAssignment;
   // Potentials u (rows), v (cols); way/match over 1-based indices with column 0 as the free root.
   const int64_t inf = std::numeric_limits<int64_t>::max() / 4;
-  std::vector<int64_t> u(static_cast<size_t>(rows) + 1, 0), v(static_cast<size_t>(cols) + 1, 0);
-  std::vector<int> match(static_cast<size_t>(cols) + 1, 0), way(static_cast<size_t>(cols) + 1, 0);
-  std::vector<int64_t> minv(static_cast<size_t>(cols) + 1);
-  std::vector<char> used(static_cast<size_t>(cols) + 1);
+  std::vector<int64_t>& u = s.u;
+  std::vector<int64_t>& v = s.v;
+  std::vector<int>& match = s.match;
+  std::vector<int>& way = s.way;
+  std::vector<int64_t>& minv = s.minv;
+  std::vector<char>& used = s.used;
+  u.assign(static_cast<size_t>(rows) + 1, 0);
+  v.assign(static_cast<size_t>(cols) + 1, 0);
+  match.assign(static_cast<size_t>(cols) + 1, 0);
+  way.assign(static_cast<size_t>(cols) + 1, 0);
+  minv.resize(static_cast<size_t>(cols) + 1);
+  used.resize(static_cast<size_t>(cols) + 1);
   for (int i = 1; i <= rows; ++i) {
     match[0] = i;
     int j0 = 0;
@@ -58,6 +71,78 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols) {
     const int i = match[static_cast<size_t>(j)];
     if (i == 0) continue;
     const int32_t c = cost[static_cast<size_t>((i - 1) * cols + (j - 1))];
+    if (c >= kUnreachableCost) return kNoAssignment;
+    total += c;
+  }
+  return static_cast<int32_t>(total);
+}
+
+}  // namespace vellorin::levels
+
+namespace vellorin::levels {
+
+int32_t ReassignColumn(const std::vector<int32_t>& cost, int n, int col, AssignmentScratch& s) {
+  if (n == 0) return 0;
+  const int64_t inf = std::numeric_limits<int64_t>::max() / 4;
+  std::vector<int64_t>& u = s.u;
+  std::vector<int64_t>& v = s.v;
+  std::vector<int>& match = s.match;
+  std::vector<int>& way = s.way;
+  std::vector<int64_t>& minv = s.minv;
+  std::vector<char>& used = s.used;
+  way.assign(static_cast<size_t>(n) + 1, 0);
+  minv.resize(static_cast<size_t>(n) + 1);
+  used.resize(static_cast<size_t>(n) + 1);
+  const int j = col + 1;
+  // Free the column's row and make the column's potential feasible for its new costs; every other
+  // matched pair stays tight, so one augmenting path restores an optimal assignment.
+  const int freed = match[static_cast<size_t>(j)];
+  match[static_cast<size_t>(j)] = 0;
+  int64_t lowest = inf;
+  for (int i = 1; i <= n; ++i)
+    lowest = std::min(lowest, static_cast<int64_t>(cost[static_cast<size_t>((i - 1) * n + col)]) - u[static_cast<size_t>(i)]);
+  v[static_cast<size_t>(j)] = lowest;
+  match[0] = freed;
+  int j0 = 0;
+  std::fill(minv.begin(), minv.end(), inf);
+  std::fill(used.begin(), used.end(), 0);
+  do {
+    used[static_cast<size_t>(j0)] = 1;
+    const int i0 = match[static_cast<size_t>(j0)];
+    int64_t delta = inf;
+    int j1 = 0;
+    for (int jj = 1; jj <= n; ++jj) {
+      if (used[static_cast<size_t>(jj)]) continue;
+      const int64_t cur = cost[static_cast<size_t>((i0 - 1) * n + (jj - 1))] - u[static_cast<size_t>(i0)] -
+                          v[static_cast<size_t>(jj)];
+      if (cur < minv[static_cast<size_t>(jj)]) {
+        minv[static_cast<size_t>(jj)] = cur;
+        way[static_cast<size_t>(jj)] = j0;
+      }
+      if (minv[static_cast<size_t>(jj)] < delta) {
+        delta = minv[static_cast<size_t>(jj)];
+        j1 = jj;
+      }
+    }
+    for (int jj = 0; jj <= n; ++jj) {
+      if (used[static_cast<size_t>(jj)]) {
+        u[static_cast<size_t>(match[static_cast<size_t>(jj)])] += delta;
+        v[static_cast<size_t>(jj)] -= delta;
+      } else {
+        minv[static_cast<size_t>(jj)] -= delta;
+      }
+    }
+    j0 = j1;
+  } while (match[static_cast<size_t>(j0)] != 0);
+  do {
+    const int j1 = way[static_cast<size_t>(j0)];
+    match[static_cast<size_t>(j0)] = match[static_cast<size_t>(j1)];
+    j0 = j1;
+  } while (j0 != 0);
+  int64_t total = 0;
+  for (int jj = 1; jj <= n; ++jj) {
+    const int i = match[static_cast<size_t>(jj)];
+    const int32_t c = cost[static_cast<size_t>((i - 1) * n + (jj - 1))];
     if (c >= kUnreachableCost) return kNoAssignment;
     total += c;
   }

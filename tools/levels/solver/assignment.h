@@ -15,4 +15,16 @@ constexpr int32_t kNoAssignment = 1 << 28;
 constexpr int32_t kUnreachableCost = 1 << 20;
 int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols);
 
+// The same with buffers kept between calls (the solver calls it for every state it generates).
+struct AssignmentScratch {
+  std::vector<int64_t> u, v, minv;
+  std::vector<int> match, way;
+  std::vector<char> used;
+};
+int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, AssignmentScratch& scratch);
+
+// After MinAssignment on a square (n x n) matrix left its optimum in `scratch`: the optimum once
+// column `col` has new costs in `cost`, in O(n^2). `scratch` then holds the new optimum.
+int32_t ReassignColumn(const std::vector<int32_t>& cost, int n, int col, AssignmentScratch& scratch);
+
 }  // namespace vellorin::levels

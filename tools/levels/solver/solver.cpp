@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <queue>
 #include <vector>
 
@@ -56,6 +57,8 @@ class Search {
   }
   int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
   int Heuristic(const uint16_t* state);
+  int WallsOnAims(const uint16_t* state) const;
+  int ChildBound(const uint16_t* child, int moved, int dest);
   bool Frozen(int cell);
   bool BlockedOn(int cell, int off);
   bool Deadlocked(int dest);
@@ -88,6 +91,9 @@ class Search {
   uint32_t stamp_ = 0;
   std::vector<int> queue_;
   std::vector<int32_t> cost_;
+  AssignmentScratch scratch_, parent_scratch_;
+  int32_t parent_matched_ = 0;
+  std::vector<int32_t> saved_column_;
   // PI-corral pruning: allowed_[cell] marks the pieces whose pushes are expanded.
   std::vector<uint32_t> corral_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t corral_stamp_ = 0;
@@ -127,11 +133,40 @@ int Search::Heuristic(const uint16_t* state) {
       cost_[static_cast<size_t>(a * nb_ + b)] = d == kFar ? kUnreachableCost : d;
     }
   }
-  const int32_t matched = MinAssignment(cost_, na, nb_);
+  const int32_t matched = MinAssignment(cost_, na, nb_, scratch_);
   if (matched >= kNoAssignment) return -1;
-  int covered = 0;  // every moving wall on an aim must be pushed off it at least once
+  return matched + WallsOnAims(state);
+}
+
+// Every moving wall on an aim must be pushed off it at least once.
+int Search::WallsOnAims(const uint16_t* state) const {
+  int covered = 0;
   for (int w = 0; w < nw_; ++w) covered += map_.aim[state[1 + nb_ + w]] ? 1 : 0;
-  return matched + covered;
+  return covered;
+}
+
+// The bound of a child of the state being expanded, whose piece number `moved` (in the parent's
+// order) went to `dest`. Heuristic() of the parent left its matrix and optimum behind: with as many
+// boxes as aims only the moved box's column changes, and the optimum is repaired in O(n^2).
+int Search::ChildBound(const uint16_t* child, int moved, int dest) {
+  if (moved > nb_) return parent_matched_ + WallsOnAims(child);
+  if (!boxes_match_aims_) return Heuristic(child);
+  const int n = nb_, col = moved - 1;
+  std::vector<int32_t>& saved = saved_column_;
+  saved.resize(static_cast<size_t>(n));
+  for (int a = 0; a < n; ++a) {
+    int32_t& c = cost_[static_cast<size_t>(a * n + col)];
+    saved[static_cast<size_t>(a)] = c;
+    const uint16_t d = dist_.To(static_cast<size_t>(a), dest);
+    c = d == kFar ? kUnreachableCost : d;
+  }
+  scratch_.u = parent_scratch_.u;
+  scratch_.v = parent_scratch_.v;
+  scratch_.match = parent_scratch_.match;
+  const int32_t matched = ReassignColumn(cost_, n, col, scratch_);
+  for (int a = 0; a < n; ++a) cost_[static_cast<size_t>(a * n + col)] = saved[static_cast<size_t>(a)];
+  if (matched >= kNoAssignment) return -1;
+  return matched + WallsOnAims(child);
 }
 
 // A piece is frozen when it can move along neither axis: on each axis a wall, or a frozen piece,
@@ -410,6 +445,10 @@ SolveResult Search::Run() {
     const uint32_t parent_stamp = ++stamp_;
     Reach(parent_state[0], parent_seen_, parent_stamp);
     RestrictToCorral(parent_stamp, pieces);
+    parent_matched_ = Heuristic(parent_state.data()) - WallsOnAims(parent_state.data());
+    parent_scratch_.u = scratch_.u;
+    parent_scratch_.v = scratch_.v;
+    parent_scratch_.match = scratch_.match;
 
     for (int i = 1; i <= pieces; ++i) {
       const int c = parent_state[static_cast<size_t>(i)];
@@ -438,7 +477,21 @@ SolveResult Search::Run() {
             ++k;
           }
           child[0] = static_cast<uint16_t>(Reach(c, seen_, ++stamp_));
-          const int h = Heuristic(child.data());
+          const int h = ChildBound(child.data(), i, dest);
+#ifdef VELLORIN_CHECK_BOUND
+          {
+            const int na = static_cast<int>(map_.aims.size());
+            std::vector<int32_t> m(static_cast<size_t>(na * nb_));
+            for (int a = 0; a < na; ++a)
+              for (int b = 0; b < nb_; ++b) {
+                const uint16_t dd = dist_.To(static_cast<size_t>(a), child[static_cast<size_t>(1 + b)]);
+                m[static_cast<size_t>(a * nb_ + b)] = dd == kFar ? kUnreachableCost : dd;
+              }
+            const int32_t full = MinAssignment(m, na, nb_);
+            const int expect = full >= kNoAssignment ? -1 : full + WallsOnAims(child.data());
+            if (h != expect) std::abort();
+          }
+#endif
           if (h >= 0) {
             const auto g2 = static_cast<uint16_t>(g + 1);
             const Node node{
