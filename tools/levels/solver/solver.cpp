@@ -530,17 +530,20 @@ SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
 }
 
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
+  // The proof of the fewest pushes gets a third of the time; the rest goes to searches that settle
+  // for a good solution.
   SolverOptions first = options;
   first.weight = 1.0;
   first.max_states = std::min(options.max_states, optimal_states);
+  first.max_seconds = options.max_seconds / 3;
   SolveResult r = Solve(map, first);
   double spent = r.seconds;
   int64_t expanded = r.expanded;
-  for (double weight : {2.0, 4.0}) {
+  for (double weight : {2.0, 5.0}) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     SolverOptions next = options;
     next.weight = weight;
-    next.max_seconds = options.max_seconds - spent;
+    next.max_seconds = (options.max_seconds - spent) / (weight < 5 ? 2 : 1);
     SolveResult w = Solve(map, next);
     spent += w.seconds;
     expanded += w.expanded;
