@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "solver/assignment.h"
+#include "solver/packing_order.h"
 #include "solver/push_distances.h"
 
 namespace vellorin::levels {
 namespace {
 
 constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2;
+constexpr uint32_t kOutOfOrderPenalty = 4;
 
 struct Node {
   int32_t parent;
@@ -45,7 +47,13 @@ class Search {
         nw_(static_cast<int>(map.moving_walls.size())),
         stride_(1 + nb_ + nw_),
         weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
-        boxes_match_aims_(map.boxes.size() == map.aims.size()) {}
+        boxes_match_aims_(map.boxes.size() == map.aims.size()) {
+    if (options_.packing) {
+      order_ = ComputePackingOrder(map);
+      filled_.resize(map.aims.size());
+      weight_pct_ = 0;  // never claims the fewest pushes
+    }
+  }
 
   SolveResult Run();
 
@@ -59,6 +67,8 @@ class Search {
   int Heuristic(const uint16_t* state);
   int WallsOnAims(const uint16_t* state) const;
   int ChildBound(const uint16_t* child, int moved, int dest);
+  uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
+  void NextAims(std::vector<int>& next);
   bool Frozen(int cell);
   bool BlockedOn(int cell, int off);
   bool Deadlocked(int dest);
@@ -94,6 +104,9 @@ class Search {
   AssignmentScratch scratch_, parent_scratch_;
   int32_t parent_matched_ = 0;
   std::vector<int32_t> saved_column_;
+  PackingOrder order_;
+  std::vector<char> filled_;
+  std::vector<int> next_aims_, first_empty_;
   // PI-corral pruning: allowed_[cell] marks the pieces whose pushes are expanded.
   std::vector<uint32_t> corral_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t corral_stamp_ = 0;
@@ -136,6 +149,52 @@ int Search::Heuristic(const uint16_t* state) {
   const int32_t matched = MinAssignment(cost_, na, nb_, scratch_);
   if (matched >= kNoAssignment) return -1;
   return matched + WallsOnAims(state);
+}
+
+// The open list's key: g + weight * h, or in packing mode the aims still to pack, then h.
+uint32_t Search::Priority(const uint16_t* state, uint32_t g, uint32_t h) {
+  if (!options_.packing) return g * 100u + weight_pct_ * h;
+  std::fill(filled_.begin(), filled_.end(), 0);
+  for (int b = 0; b < nb_; ++b) {
+    if (!map_.aim[state[1 + b]]) continue;
+    const auto it = std::lower_bound(map_.aims.begin(), map_.aims.end(), state[1 + b]);
+    filled_[static_cast<size_t>(it - map_.aims.begin())] = 1;
+  }
+  // The next aims to pack: in each group the empty aims of the lowest rank. Packed boxes stand on
+  // aims ranked no later than those; how far the nearest other box is from a next aim.
+  NextAims(next_aims_);
+  int packed = 0, on_aims = 0;
+  uint32_t nearest = 127;
+  for (int b = 0; b < nb_; ++b) {
+    const int cell = state[1 + b];
+    if (map_.aim[static_cast<size_t>(cell)]) {
+      ++on_aims;
+      const auto a = static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
+      if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
+        ++packed;
+        continue;
+      }
+    }
+    for (int a : next_aims_) nearest = std::min<uint32_t>(nearest, dist_.To(static_cast<size_t>(a), cell));
+  }
+  const auto unpacked = static_cast<uint32_t>(static_cast<int>(map_.aims.size()) - packed);
+  // A box resting on an aim out of order will likely have to leave it again.
+  const uint32_t key = h + static_cast<uint32_t>(on_aims - packed) * kOutOfOrderPenalty;
+  return (std::min<uint32_t>(unpacked, 511) << 23) + (nearest << 16) + std::min<uint32_t>(key, 0xFFFF);
+}
+
+void Search::NextAims(std::vector<int>& next) {
+  first_empty_.assign(static_cast<size_t>(order_.groups), INT32_MAX);
+  for (size_t a = 0; a < filled_.size(); ++a) {
+    if (!filled_[a]) {
+      int& f = first_empty_[static_cast<size_t>(order_.group[a])];
+      f = std::min(f, order_.rank[a]);
+    }
+  }
+  next.clear();
+  for (size_t a = 0; a < filled_.size(); ++a)
+    if (!filled_[a] && order_.rank[a] == first_empty_[static_cast<size_t>(order_.group[a])])
+      next.push_back(static_cast<int>(a));
 }
 
 // Every moving wall on an aim must be pushed off it at least once.
@@ -413,7 +472,7 @@ SolveResult Search::Run() {
     Finish(r, root_id);
     return done(r);
   }
-  open_.push({static_cast<uint32_t>(weight_pct_ * static_cast<uint32_t>(h0)), 0, root_id});
+  open_.push({Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
 
   std::vector<uint16_t> child(static_cast<size_t>(stride_));
   const int pieces = nb_ + nw_;
@@ -510,7 +569,7 @@ SolveResult Search::Run() {
                 Finish(r, id);
                 return done(r);
               }
-              open_.push({g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
+              open_.push({Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
             }
           }
         }
@@ -530,20 +589,22 @@ SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
 }
 
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
-  // The proof of the fewest pushes gets a third of the time; the rest goes to searches that settle
-  // for a good solution.
+  // The proof of the fewest pushes gets a third of the time; then the greedy search by packing
+  // order, and a weighted A* with what is left.
   SolverOptions first = options;
   first.weight = 1.0;
+  first.packing = false;
   first.max_states = std::min(options.max_states, optimal_states);
   first.max_seconds = options.max_seconds / 3;
   SolveResult r = Solve(map, first);
   double spent = r.seconds;
   int64_t expanded = r.expanded;
-  for (double weight : {2.0, 5.0}) {
+  for (int stage = 0; stage < 2; ++stage) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     SolverOptions next = options;
-    next.weight = weight;
-    next.max_seconds = (options.max_seconds - spent) / (weight < 5 ? 2 : 1);
+    next.packing = stage == 0;
+    next.weight = 2.0;
+    next.max_seconds = (options.max_seconds - spent) / (stage == 0 ? 2 : 1);
     SolveResult w = Solve(map, next);
     spent += w.seconds;
     expanded += w.expanded;

@@ -7,7 +7,10 @@
 // aims to boxes by push distance plus one push for every moving wall standing on an aim. It is
 // consistent, so with weight 1 the first solution found has the fewest pushes. Deadlocks pruned:
 // boxes that can reach no aim (through the matching) and frozen pieces (a box frozen off an aim, a
-// moving wall frozen on one).
+// moving wall frozen on one). PI-corral pruning expands only the pushes of one corral's barrier when
+// such a corral exists (it keeps the fewest pushes). The matching is repaired per push, not
+// recomputed. For crowded levels a greedy search ranks states by the aims packed in the level's
+// packing order (see packing_order.h) instead of by cost.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +26,10 @@ struct SolverOptions {
   // 1: A*, fewest pushes. Above 1 the bound is scaled (weighted A*): much faster on large levels,
   // the solution is at most `weight` times longer than the best.
   double weight = 1.0;
+  // Greedy search in feature space: states with more aims packed in the level's packing order come
+  // first, then the lower bound decides. Fast on crowded levels with goal rooms; no fewest-push
+  // claim (the weight is then ignored).
+  bool packing = false;
 };
 
 enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
@@ -41,8 +48,9 @@ struct SolveResult {
 
 SolveResult Solve(const PuzzleMap& map, const SolverOptions& options = {});
 
-// Plain A* first, within `optimal_states` stored states; when that runs out, weighted searches with
-// rising weights within the options' limits. The campaign's levels are solved this way.
+// Plain A* first, within `optimal_states` stored states and a third of the time; when that runs out,
+// the greedy search by packing order and then weighted A* share the rest. The campaign's levels are
+// solved this way.
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
                         int64_t optimal_states = 1'500'000);
 

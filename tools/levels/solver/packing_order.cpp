@@ -1,0 +1,136 @@
+#include "solver/packing_order.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace vellorin::levels {
+namespace {
+
+// Cells the player reaches from `from`, blocked by closed cells and by `blocked`.
+void Flood(const PuzzleMap& map, const std::vector<char>& blocked, int from, std::vector<char>& seen,
+           std::vector<int>& queue) {
+  std::fill(seen.begin(), seen.end(), 0);
+  queue.clear();
+  if (from < 0 || !map.open[static_cast<size_t>(from)] || blocked[static_cast<size_t>(from)]) return;
+  seen[static_cast<size_t>(from)] = 1;
+  queue.push_back(from);
+  for (size_t head = 0; head < queue.size(); ++head) {
+    for (int off : kDirOffset) {
+      const int n = queue[head] + off;
+      if (seen[static_cast<size_t>(n)] || !map.open[static_cast<size_t>(n)] || blocked[static_cast<size_t>(n)])
+        continue;
+      seen[static_cast<size_t>(n)] = 1;
+      queue.push_back(n);
+    }
+  }
+}
+
+// Pulls needed to take the box on `aim` to a cell that is no aim, the other filled aims standing
+// still and the player coming from `start`; INT_MAX when it cannot be done.
+int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, int aim, int start) {
+  std::vector<char> seen(kMapCells), reach(kMapCells);
+  std::vector<int> queue, flood;
+  Flood(map, blocked, start, reach, flood);  // the aim's box itself is in `blocked`
+  // Search over (box cell, side the player stands on), breadth first by pulls.
+  std::vector<int> dist(static_cast<size_t>(kMapCells) * 4, -1);
+  struct Item {
+    int box, side;
+  };
+  std::vector<Item> items;
+  for (int d = 0; d < 4; ++d) {
+    const int p = aim + kDirOffset[static_cast<size_t>(d)];
+    if (reach[static_cast<size_t>(p)]) {
+      dist[static_cast<size_t>(aim * 4 + d)] = 0;
+      items.push_back({aim, d});
+    }
+  }
+  blocked[static_cast<size_t>(aim)] = 0;
+  int found = INT_MAX;
+  for (size_t head = 0; head < items.size() && found == INT_MAX; ++head) {
+    const Item it = items[head];
+    const int off = kDirOffset[static_cast<size_t>(it.side)];
+    const int to = it.box + off, back = it.box + 2 * off;
+    if (!map.open[static_cast<size_t>(back)] || blocked[static_cast<size_t>(back)]) continue;
+    const int pulls = dist[static_cast<size_t>(it.box * 4 + it.side)] + 1;
+    if (!map.aim[static_cast<size_t>(to)]) {
+      found = pulls;
+      break;
+    }
+    // The box now stands on `to`, the player on `back`: the sides the player can walk to.
+    blocked[static_cast<size_t>(to)] = 1;
+    Flood(map, blocked, back, seen, flood);
+    blocked[static_cast<size_t>(to)] = 0;
+    for (int d = 0; d < 4; ++d) {
+      const int p = to + kDirOffset[static_cast<size_t>(d)];
+      const size_t key = static_cast<size_t>(to * 4 + d);
+      if (seen[static_cast<size_t>(p)] && dist[key] < 0) {
+        dist[key] = pulls;
+        items.push_back({to, d});
+      }
+    }
+  }
+  blocked[static_cast<size_t>(aim)] = 1;
+  return found;
+}
+
+}  // namespace
+
+PackingOrder ComputePackingOrder(const PuzzleMap& map) {
+  const size_t n = map.aims.size();
+  PackingOrder order;
+  order.rank.assign(n, 0);
+  order.group.assign(n, -1);
+  for (size_t a = 0; a < n; ++a) {
+    if (order.group[a] >= 0) continue;
+    const int g = order.groups++;
+    std::vector<size_t> stack{a};
+    order.group[a] = g;
+    while (!stack.empty()) {
+      const size_t x = stack.back();
+      stack.pop_back();
+      for (size_t b = 0; b < n; ++b) {
+        const int dx = MapX(map.aims[x]) - MapX(map.aims[b]), dy = MapY(map.aims[x]) - MapY(map.aims[b]);
+        if (order.group[b] < 0 && std::abs(dx) <= 1 && std::abs(dy) <= 1) {
+          order.group[b] = g;
+          stack.push_back(b);
+        }
+      }
+    }
+  }
+  if (map.player < 0) return order;
+  std::vector<char> blocked(kMapCells, 0), filled(n, 1);
+  for (MapCell a : map.aims) blocked[a] = 1;
+  for (int rank = static_cast<int>(n); rank > 0; --rank) {
+    int best = -1, best_pulls = INT_MAX;
+    for (size_t a = 0; a < n; ++a) {
+      if (!filled[a]) continue;
+      const int pulls = PullsToLeave(map, blocked, map.aims[a], map.player);
+      if (pulls < best_pulls) {
+        best_pulls = pulls;
+        best = static_cast<int>(a);
+      }
+    }
+    if (best < 0) break;
+    order.rank[static_cast<size_t>(best)] = rank;
+    filled[static_cast<size_t>(best)] = 0;
+    blocked[map.aims[static_cast<size_t>(best)]] = 0;
+  }
+  return order;
+}
+
+int PackedAims(const PackingOrder& order, const std::vector<char>& filled) {
+  std::vector<int> first_empty(static_cast<size_t>(order.groups), INT_MAX);
+  for (size_t a = 0; a < filled.size(); ++a) {
+    if (!filled[a]) {
+      int& f = first_empty[static_cast<size_t>(order.group[a])];
+      f = std::min(f, order.rank[a]);
+    }
+  }
+  int packed = 0;
+  for (size_t a = 0; a < filled.size(); ++a)
+    if (filled[a] && order.rank[a] <= first_empty[static_cast<size_t>(order.group[a])]) ++packed;
+  return packed;
+}
+
+}  // namespace vellorin::levels

@@ -1,0 +1,25 @@
+// The order in which a level's aims are best filled. Worked out backwards: with a box on every aim,
+// the aim whose box can be pulled off it most easily (the player walking from the start) is the
+// one to fill last; take it away and repeat. Aims whose boxes cannot be pulled off share the first
+// rank. Groups are aims that touch (diagonally too); the order only matters within a group.
+#pragma once
+
+#include <vector>
+
+#include "solver/puzzle_map.h"
+
+namespace vellorin::levels {
+
+struct PackingOrder {
+  std::vector<int> rank;   // per aim index (map.aims): fill in rising rank, equal ranks in any order
+  std::vector<int> group;  // per aim index
+  int groups = 0;
+};
+
+PackingOrder ComputePackingOrder(const PuzzleMap& map);
+
+// How many aims are packed in order: in each group, the filled aims ranked no later than the
+// group's first empty aim. `filled` is per aim index.
+int PackedAims(const PackingOrder& order, const std::vector<char>& filled);
+
+}  // namespace vellorin::levels
