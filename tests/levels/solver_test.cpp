@@ -1,7 +1,11 @@
 // The solver on small boards whose answers are known, including the moving-wall rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "replay.h"
+#include "solver/assignment.h"
+#include "solver/packing_order.h"
 #include "solver/puzzle_map.h"
 #include "solver/solver.h"
 #include "text/level_text.h"
@@ -41,6 +45,18 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
   EXPECT_TRUE(s.result.optimal);
   EXPECT_EQ(s.result.pushes, GetParam().pushes) << s.result.moves;
   EXPECT_LE(s.result.lower_bound, s.result.pushes);
+  EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
+}
+
+// The greedy search by packing order settles for a solution: never shorter than the optimum, never
+// claimed as the fewest, and it plays in the game.
+TEST_P(KnownOptimum, PackingSearchSolvesWithoutClaimingTheFewest) {
+  SolverOptions options;
+  options.packing = true;
+  const Solved s = SolveText(GetParam().text, options);
+  ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
+  EXPECT_FALSE(s.result.optimal);
+  EXPECT_GE(s.result.pushes, GetParam().pushes);
   EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
 }
 
@@ -107,6 +123,91 @@ TEST(Solver, WeightedSearchStillSolvesAndNeverBeatsTheOptimum) {
   EXPECT_FALSE(fast.result.optimal);
   EXPECT_GE(fast.result.pushes, best.result.pushes);
   EXPECT_EQ(test::ReplayInGame(fast.grid, fast.result.moves), "");
+}
+
+// A goal room whose aims must be filled from the back: pushing the first box onto the nearest aim
+// would wall the others in. The packing order says so, and every search solves it.
+TEST(Solver, GoalRoomIsPackedFromTheBack) {
+  const char* text =
+      "##########\n"
+      "#...     #\n"
+      "#...$ $  #\n"
+      "####  $  #\n"
+      "   # $$  #\n"
+      "   #  $ @#\n"
+      "   #     #\n"
+      "   #######\n";
+  LevelText t = ParseLevelText(text, "fixture");
+  ASSERT_TRUE(t.levels.at(0).grid);
+  PuzzleMap map;
+  std::string error;
+  ASSERT_TRUE(BuildPuzzleMap(*t.levels[0].grid, StandardTileNames(), map, error)) << error;
+  const PackingOrder order = ComputePackingOrder(map);
+  ASSERT_EQ(order.rank.size(), 6u);
+  EXPECT_EQ(order.groups, 1);
+  // The aims are in row order: the back column (x of the first aim) is filled before the front one.
+  auto rank_at = [&](int dx, int dy) {
+    for (size_t a = 0; a < map.aims.size(); ++a)
+      if (map.aims[a] == map.aims[0] + dx + dy * kMapSide) return order.rank[a];
+    return -1;
+  };
+  for (int dy : {0, 1}) {
+    EXPECT_LT(rank_at(0, dy), rank_at(1, dy));
+    EXPECT_LT(rank_at(1, dy), rank_at(2, dy));
+  }
+  for (bool packing : {false, true}) {
+    SolverOptions options;
+    options.packing = packing;
+    options.weight = packing ? 1.0 : 2.0;
+    const Solved s = SolveText(text, options);
+    ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
+    EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
+  }
+  std::vector<char> filled(6, 0);
+  EXPECT_EQ(PackedAims(order, filled), 0);
+  filled[2] = 1;  // the front aim of the top row alone is out of order
+  EXPECT_EQ(PackedAims(order, filled), 0);
+  filled = {1, 0, 0, 1, 0, 0};  // the back column
+  EXPECT_EQ(PackedAims(order, filled), 2);
+}
+
+// The matching bound repaired after one box moved equals the matching computed afresh, and both
+// equal the best of every permutation (unreachable pairs included).
+TEST(Assignment, RepairMatchesAFreshOptimum) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto cost_value = [&] { return next(6) == 0 ? kUnreachableCost : static_cast<int32_t>(next(12)); };
+  AssignmentScratch scratch;
+  for (int round = 0; round < 3000; ++round) {
+    const int n = 1 + static_cast<int>(next(6));
+    std::vector<int32_t> cost(static_cast<size_t>(n * n));
+    for (int32_t& c : cost) c = cost_value();
+    auto brute = [&] {
+      std::vector<int> p(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = i;
+      int64_t best = -1;
+      do {
+        int64_t sum = 0;
+        bool ok = true;
+        for (int i = 0; i < n; ++i) {
+          const int32_t c = cost[static_cast<size_t>(i * n + p[static_cast<size_t>(i)])];
+          ok = ok && c < kUnreachableCost;
+          sum += c;
+        }
+        if (ok && (best < 0 || sum < best)) best = sum;
+      } while (std::next_permutation(p.begin(), p.end()));
+      return best < 0 ? kNoAssignment : static_cast<int32_t>(best);
+    };
+    const int32_t fresh = MinAssignment(cost, n, n, scratch);
+    ASSERT_EQ(fresh, brute()) << "round " << round;
+    if (fresh >= kNoAssignment) continue;
+    const int col = static_cast<int>(next(static_cast<uint32_t>(n)));
+    for (int i = 0; i < n; ++i) cost[static_cast<size_t>(i * n + col)] = cost_value();
+    ASSERT_EQ(ReassignColumn(cost, n, col, scratch), brute()) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -27,7 +27,36 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, Assi
   way.assign(static_cast<size_t>(cols) + 1, 0);
   minv.resize(static_cast<size_t>(cols) + 1);
   used.resize(static_cast<size_t>(cols) + 1);
+  // Square matrices start from reduced rows and columns with the tight pairs matched greedily; only
+  // the rows left over need an augmenting path. (With spare columns the potentials of unmatched
+  // columns must stay 0, so those start from nothing.)
+  std::vector<char>& row_done = s.row_done;
+  row_done.assign(static_cast<size_t>(rows) + 1, 0);
+  if (rows == cols) {
+    for (int i = 1; i <= rows; ++i) {
+      int64_t low = inf;
+      for (int j = 0; j < cols; ++j) low = std::min<int64_t>(low, cost[static_cast<size_t>((i - 1) * cols + j)]);
+      u[static_cast<size_t>(i)] = low;
+    }
+    for (int j = 1; j <= cols; ++j) {
+      int64_t low = inf;
+      for (int i = 1; i <= rows; ++i)
+        low = std::min(low, cost[static_cast<size_t>((i - 1) * cols + (j - 1))] - u[static_cast<size_t>(i)]);
+      v[static_cast<size_t>(j)] = low;
+    }
+    for (int i = 1; i <= rows; ++i) {
+      for (int j = 1; j <= cols; ++j) {
+        if (match[static_cast<size_t>(j)] == 0 &&
+            cost[static_cast<size_t>((i - 1) * cols + (j - 1))] - u[static_cast<size_t>(i)] - v[static_cast<size_t>(j)] == 0) {
+          match[static_cast<size_t>(j)] = i;
+          row_done[static_cast<size_t>(i)] = 1;
+          break;
+        }
+      }
+    }
+  }
   for (int i = 1; i <= rows; ++i) {
+    if (row_done[static_cast<size_t>(i)]) continue;
     match[0] = i;
     int j0 = 0;
     std::fill(minv.begin(), minv.end(), inf);

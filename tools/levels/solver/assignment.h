@@ -19,7 +19,7 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols);
 struct AssignmentScratch {
   std::vector<int64_t> u, v, minv;
   std::vector<int> match, way;
-  std::vector<char> used;
+  std::vector<char> used, row_done;
 };
 int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, AssignmentScratch& scratch);
 
