@@ -1,5 +1,6 @@
 // The game without a screen, driven by a script on a virtual clock:
 //   vellorin-headless [--dir GAMEDIR] [SCRIPT]
+//   vellorin-headless --help | --version
 // GAMEDIR (default: this program's folder) plays the role of the game folder; the script comes from
 // the file SCRIPT or from standard input.
 #include <cstdio>
@@ -17,10 +18,13 @@
 
 namespace {
 
+// Usage on standard output for --help (exit 0), on standard error with the reason otherwise (exit 2).
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "vellorin-headless: %s\n", why);
-  std::fprintf(stderr, "usage: vellorin-headless [--dir GAMEDIR] [SCRIPT]\n");
-  return 2;
+  std::fprintf(why ? stderr : stdout,
+               "usage: vellorin-headless [--dir GAMEDIR] [SCRIPT]\n"
+               "       vellorin-headless --help | --version\n");
+  return why ? 2 : 0;
 }
 
 }  // namespace
@@ -33,8 +37,12 @@ int main(int argc, char** argv) {
       if (++i >= argc) return Usage("--dir needs a folder");
       dir = argv[i];
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      Usage(nullptr);
+      return Usage(nullptr);
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("vellorin-headless %s\n", VELLORIN_VERSION);
       return 0;
+    } else if (std::strncmp(argv[i], "--", 2) == 0) {
+      return Usage((std::string("unknown option ") + argv[i]).c_str());
     } else if (scriptPath.empty()) {
       scriptPath = argv[i];
     } else {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "icon.h"
 #include "image_sets.h"
 #include "menu_picture.h"
 #include "preview.h"
@@ -15,7 +16,9 @@ constexpr const char* kUsage =
     "  vellorin-art menu OUT.png [VERSION]      paint the menu picture (640x480, 256 greys); VERSION is\n"
     "                                           the mark under the title (default v1.0)\n"
     "  vellorin-art preview DATA_DIR OUT.png    every item of the four .dxg files enlarged, and a sample\n"
-    "                                           room drawn the way the game draws the board\n";
+    "                                           room drawn the way the game draws the board\n"
+    "  vellorin-art icon ASSETS_DIR OUT_DIR     paint ASSETS_DIR/icon.txt as OUT_DIR/NxN/vellorin.png for\n"
+    "                                           every desktop size and OUT_DIR/scalable/vellorin.svg\n";
 
 }  // namespace
 
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
       vellorin::art::WriteStage(vellorin::art::PaintImageSets(argv[2]), argv[3]);
     } else if (command == "menu" && (argc == 3 || argc == 4)) {
       vellorin::art::WriteMenuPicture(argv[2], argc == 4 ? argv[3] : "v1.0");
+    } else if (command == "icon" && argc == 4) {
+      vellorin::art::WriteIcons(argv[2], argv[3], {16, 32, 48, 64, 128, 256});
     } else if (command == "preview" && argc == 4) {
       vellorin::art::WritePreview(argv[2], argv[3]);
     } else {

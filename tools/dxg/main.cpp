@@ -18,7 +18,7 @@ constexpr const char* kUsage =
     "  vellorin-dxg list FILE.dxg              one line per item: index, name, size, patterns, transparency\n"
     "  vellorin-dxg unpack FILE.dxg -o DIR     write each item's PNG and a manifest.txt that packs back\n"
     "                                          to an identical file\n"
-    "  vellorin-dxg --help\n"
+    "  vellorin-dxg --help | --version\n"
     "\n"
     "Manifest: one item per line, in order; '#' starts a comment.\n"
     "  NAME PICTURE.png [pattern=PW,PH,SW,SH] [transparent=RRGGBB | opaque | opaque=RRGGBB]\n"
@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage("a command is needed");
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") return Usage(nullptr);
+  if (command == "--version") {
+    std::printf("vellorin-dxg %s\n", VELLORIN_VERSION);
+    return 0;
+  }
   try {
     if (command == "list") {
       if (argc != 3) return Usage("list takes one file");

@@ -9,6 +9,9 @@ namespace {
 
 const char* kHelp = R"(vellorin-levels: level files of Vellorin (20x20 cells, 1600 bytes)
 
+usage: vellorin-levels COMMAND [ARGUMENTS...]
+       vellorin-levels --help | --version
+
   import TEXT... -o DIR [--first K] [--replace]
       Reads level text and writes DIR/LevelK.vrl, LevelK+1.vrl, ... (K from --first, default 1),
       one per level in the order of the texts. --replace first removes every other LevelN.vrl in
@@ -53,9 +56,17 @@ int main(int argc, char** argv) {
     const Arguments args = ParseArguments(argc, argv,
                                           {"-o", "--first", "--name", "--states", "--seconds", "--weight",
                                            "--data", "--seed", "--tries", "--pulls", "--keep"});
-    if (args.command.empty() || args.command == "help" || args.Has("--help") || args.Has("-h")) {
+    if (args.Has("--version")) {
+      std::cout << "vellorin-levels " << VELLORIN_VERSION << "\n";
+      return 0;
+    }
+    if (args.command == "help" || args.Has("--help") || args.Has("-h")) {
       std::cout << kHelp;
-      return args.command.empty() && !args.Has("--help") && !args.Has("-h") ? 2 : 0;
+      return 0;
+    }
+    if (args.command.empty()) {
+      std::cerr << kHelp;
+      return 2;
     }
     if (args.command == "import") return RunImport(args, std::cout, std::cerr);
     if (args.command == "export") return RunExport(args, std::cout, std::cerr);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Debian package, made by cpack from stage 10's release build (nothing is compiled again): lintian,
+# the desktop entry and the AppStream data are checked, then the package is unpacked into a temporary
+# root and the installed vellorin-headless plays from there. `cmake --install` into another prefix must
+# work the same way.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=build/release
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake --preset release >/dev/null
+fi
+# Up to date after stage 10; on its own this stage builds what the package holds.
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-deb.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+echo "== cpack -G DEB"
+(cd "$build" && cpack -G DEB -B "$tmp/cpack" >"$tmp/cpack.log") || { cat "$tmp/cpack.log"; exit 1; }
+deb=$(echo "$tmp"/cpack/vellorin_*.deb)
+[[ -f $deb ]] || { echo "FAIL: cpack wrote no vellorin_*.deb" >&2; exit 1; }
+dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\|Section\):/&/p'
+
+echo "== lintian"
+# Errors fail; the warnings that remain are explained in docs/install.md.
+lintian --fail-on error --info "$deb"
+
+dpkg-deb -x "$deb" "$tmp/root"
+echo "== desktop-file-validate"
+desktop-file-validate "$tmp"/root/usr/share/applications/*.desktop
+echo "== appstreamcli validate --no-net"
+appstreamcli validate --no-net --pedantic "$tmp"/root/usr/share/metainfo/*.metainfo.xml
+echo "== the installed game"
+bash tests/install/installed_game.sh "$tmp/root/usr"
+for program in vellorin-headless vellorin-levels vellorin-dxg; do
+  "$tmp/root/usr/games/$program" --version
+done
+
+echo "== cmake --install into another prefix"
+DESTDIR="$tmp/destdir" cmake --install "$build" --prefix /opt/vellorin >/dev/null
+bash tests/install/installed_game.sh "$tmp/destdir/opt/vellorin"
