@@ -7,15 +7,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Vellorin developers")
 set(CPACK_PACKAGE_CONTACT "The Vellorin developers <vellorin@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "box-pushing puzzle game")
+# Debian wants the long description's lines shorter than 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Seen from above, you walk over a board of 20 by 20 cells and push boxes onto the glowing aim
-cells, one at a time. Walls stop you; a box, or a grooved moving wall, moves one cell when you
-push it, and never two in a row. Each level screen shows a level code that takes you straight
-back to that level later.
+    "Seen from above, you walk over a board of 20 by 20 cells and push boxes
+onto the glowing aim cells, one at a time. Walls stop you; a box, or a
+grooved moving wall, moves one cell when you push it, and never two in a
+row. Each level screen shows a level code that takes you straight back to
+that level later.
 
-The package also holds vellorin-levels, which turns level text into level files, solves, checks
-and draws levels, vellorin-dxg for the image-set files, and vellorin-headless, which plays the
-game from a script without a screen.")
+The package also holds vellorin-levels, which turns level text into level
+files, solves, checks and draws levels, vellorin-dxg for the image-set
+files, and vellorin-headless, which plays the game from a script without a
+screen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 
