@@ -15,9 +15,13 @@ namespace {
 
 const Palette kPalette = Palette::Parse("red FF0000\nblue 0000FF\n", "test palette");
 
-Icon Parse(const std::string& text) { return ParseIcon(text, "icon.txt", kPalette); }
+Icon Parse(const std::string& text) {
+  return ParseIcon(text, "icon.txt", kPalette);
+}
 
-uint32_t Alpha(uint32_t argb) { return argb >> 24; }
+uint32_t Alpha(uint32_t argb) {
+  return argb >> 24;
+}
 
 TEST(IconParse, RefusesBadLinesNamingTheLine) {
   const struct {
@@ -66,9 +70,9 @@ TEST(IconRasterise, LaterShapesCoverEarlierOnesAndEdgesAreBlended) {
 
 TEST(IconRasterise, RoundedCornersCirclesAndPolygons) {
   const auto rounded = RasteriseIcon(Parse("size 16\nrect 0 0 16 16 red 6\n"), 16);
-  EXPECT_EQ(Alpha(rounded[0]), 0u);              // the corner is cut
-  EXPECT_EQ(Alpha(rounded[8 * 16 + 8]), 255u);   // the middle is not
-  EXPECT_EQ(Alpha(rounded[8 * 16 + 0]), 255u);   // nor the middle of an edge
+  EXPECT_EQ(Alpha(rounded[0]), 0u);             // the corner is cut
+  EXPECT_EQ(Alpha(rounded[8 * 16 + 8]), 255u);  // the middle is not
+  EXPECT_EQ(Alpha(rounded[8 * 16 + 0]), 255u);  // nor the middle of an edge
   const auto circle = RasteriseIcon(Parse("size 16\ncircle 8 8 4 red\n"), 16);
   EXPECT_EQ(Alpha(circle[8 * 16 + 8]), 255u);
   EXPECT_EQ(Alpha(circle[8 * 16 + 13]), 0u);
@@ -80,7 +84,8 @@ TEST(IconRasterise, RoundedCornersCirclesAndPolygons) {
 TEST(IconSvg, WritesTheSameShapesInOrder) {
   const std::string svg =
       IconSvg(Parse("size 32\nrect 1 2 3 4 red 1.5\ncircle 5 6 7 blue\npolygon red 0,0 8,0 0,8\n"));
-  const size_t rect = svg.find("<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" rx=\"1.5\" fill=\"#FF0000\"/>");
+  const size_t rect =
+      svg.find("<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" rx=\"1.5\" fill=\"#FF0000\"/>");
   const size_t circle = svg.find("<circle cx=\"5\" cy=\"6\" r=\"7\" fill=\"#0000FF\"/>");
   const size_t polygon = svg.find("<polygon points=\"0,0 8,0 0,8\" fill=\"#FF0000\"/>");
   ASSERT_NE(rect, std::string::npos) << svg;
@@ -95,8 +100,8 @@ TEST(IconSvg, WritesTheSameShapesInOrder) {
 TEST(GeneratedIcons, EverySizeIsSquareWithTransparentCorners) {
   for (int size : {16, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
-    const std::string path =
-        std::string(VELLORIN_ICON_DIR) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/vellorin.png";
+    const std::string path = std::string(VELLORIN_ICON_DIR) + "/" + std::to_string(size) + "x" +
+                             std::to_string(size) + "/vellorin.png";
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(path.c_str()), SDL_FreeSurface);
     ASSERT_TRUE(loaded) << path << ": " << IMG_GetError();
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> s(

@@ -169,7 +169,8 @@ std::vector<uint32_t> RasteriseIcon(const Icon& icon, int pixels) {
       if (covered == 0) continue;
       auto channel = [&](double sum) { return static_cast<uint32_t>(std::lround(sum / covered)); };
       const uint32_t alpha = static_cast<uint32_t>(std::lround(255.0 * covered / (kSamples * kSamples)));
-      out[static_cast<size_t>(py) * pixels + px] = alpha << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+      out[static_cast<size_t>(py) * pixels + px] =
+          alpha << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
     }
   }
   return out;
@@ -177,8 +178,9 @@ std::vector<uint32_t> RasteriseIcon(const Icon& icon, int pixels) {
 
 std::string IconSvg(const Icon& icon) {
   const std::string n = std::to_string(icon.size);
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    n + "\" height=\"" + n + "\" viewBox=\"0 0 " + n + " " + n + "\">\n";
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n +
+      "\" height=\"" + n + "\" viewBox=\"0 0 " + n + " " + n + "\">\n";
   for (const IconShape& s : icon.shapes) {
     const std::string fill = " fill=\"" + Hex(s.color) + "\"/>\n";
     switch (s.kind) {
@@ -187,7 +189,8 @@ std::string IconSvg(const Icon& icon) {
                "\" height=\"" + Fmt(s.v[3]) + "\"" + (s.v[4] > 0 ? " rx=\"" + Fmt(s.v[4]) + "\"" : "") + fill;
         break;
       case IconShape::Kind::Circle:
-        svg += "  <circle cx=\"" + Fmt(s.v[0]) + "\" cy=\"" + Fmt(s.v[1]) + "\" r=\"" + Fmt(s.v[2]) + "\"" + fill;
+        svg += "  <circle cx=\"" + Fmt(s.v[0]) + "\" cy=\"" + Fmt(s.v[1]) + "\" r=\"" + Fmt(s.v[2]) + "\"" +
+               fill;
         break;
       case IconShape::Kind::Polygon: {
         std::string points;
