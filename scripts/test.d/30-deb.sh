@@ -9,11 +9,11 @@ build=build/release
 if [[ ! -f $build/CMakeCache.txt ]]; then
   cmake --preset release >/dev/null
 fi
-# Up to date after stage 10; on its own this stage builds what the package holds.
-cmake --build "$build" -j"$(nproc)" >/dev/null
-
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-deb.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+
+# Up to date after stage 10; on its own this stage builds what the package holds.
+cmake --build "$build" -j"$(nproc)" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
 
 echo "== cpack -G DEB"
 (cd "$build" && cpack -G DEB -B "$tmp/cpack" >"$tmp/cpack.log") || { cat "$tmp/cpack.log"; exit 1; }
