@@ -1,44 +1,72 @@
-// The shipped campaign: every numbered level is solved and the solution is played through the game's
-// own rules; the campaign check passes; the early levels are solved with the fewest pushes.
+// The shipped campaign: every numbered level comes from the campaign's texts with a stored solution,
+// and that solution is played through the game's own rules; the early levels are solved again with
+// the fewest pushes, which the stored solutions match; the campaign check passes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "check/level_check.h"
 #include "replay.h"
 #include "solver/puzzle_map.h"
 #include "solver/solver.h"
+#include "text/level_text.h"
 
 namespace vellorin::levels {
 namespace {
+namespace fs = std::filesystem;
 
-constexpr int kShippedLevels = 30;
-constexpr int kOptimalUpTo = 18;  // levels solved with the fewest pushes
+constexpr int kShippedLevels = 50;
+constexpr int kOptimalUpTo = 18;  // levels the solver proves in the test with the fewest pushes
 
 std::string LevelPath(int n) {
   return std::string(VELLORIN_LEVELS_DIR) + "/Level" + std::to_string(n) + ".vrl";
 }
 
+// The campaign's levels from its texts, in the order the build imports them (name order).
+const std::vector<TextLevel>& Sources() {
+  static const std::vector<TextLevel> levels = [] {
+    std::vector<fs::path> texts;
+    for (const fs::directory_entry& e : fs::directory_iterator(VELLORIN_CAMPAIGN_DIR))
+      if (e.path().extension() == ".txt") texts.push_back(e.path());
+    std::sort(texts.begin(), texts.end());
+    std::vector<TextLevel> all;
+    for (const fs::path& p : texts) {
+      std::ifstream in(p, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      LevelText t = ParseLevelText(s.str(), p.filename().string());
+      for (const std::string& problem : t.problems) ADD_FAILURE() << problem;
+      for (TextLevel& l : t.levels) all.push_back(std::move(l));
+    }
+    return all;
+  }();
+  return levels;
+}
+
+int Pushes(const std::string& moves) {
+  return static_cast<int>(
+      std::count_if(moves.begin(), moves.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+}
+
 class ShippedLevel : public testing::TestWithParam<int> {};
 
-TEST_P(ShippedLevel, SolutionCompletesTheLevelInTheGame) {
+TEST_P(ShippedLevel, StoredSolutionCompletesTheLevelInTheGame) {
   const int n = GetParam();
+  ASSERT_GE(Sources().size(), static_cast<size_t>(n));
+  const TextLevel& source = Sources()[static_cast<size_t>(n - 1)];
+  ASSERT_TRUE(source.grid.has_value());
   const LevelGrid grid = ReadLevelFile(LevelPath(n));
-  PuzzleMap map;
-  std::string error;
-  ASSERT_TRUE(BuildPuzzleMap(grid, StandardTileNames(), map, error)) << error;
-  SolverOptions options;
-  options.max_seconds = 100;
-  // The early levels must be solved exactly; the later ones only need a solution.
-  options.weight = n <= kOptimalUpTo ? 1.0 : 2.0;
-  const SolveResult r = Solve(map, options);
-  ASSERT_EQ(r.status, SolveStatus::kSolved) << "Level" << n << ": " << r.reason;
-  EXPECT_EQ(r.optimal, n <= kOptimalUpTo);
-  EXPECT_EQ(test::ReplayInGame(grid, r.moves), "") << "Level" << n << ": " << r.moves;
-  RecordProperty("pushes", r.pushes);
-  RecordProperty("states", static_cast<int>(r.stored));
+  EXPECT_EQ(grid, *source.grid) << "Level" << n << " is not \"" << source.title << "\" of the texts";
+  ASSERT_FALSE(source.solution.empty())
+      << "Level" << n << " (\"" << source.title << "\") has no stored solution";
+  EXPECT_EQ(test::ReplayInGame(grid, source.solution), "") << "Level" << n << " (\"" << source.title << "\")";
+  RecordProperty("pushes", Pushes(source.solution));
+  RecordProperty("moves", static_cast<int>(source.solution.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, ShippedLevel, testing::Range(1, kShippedLevels + 1),
@@ -46,25 +74,56 @@ INSTANTIATE_TEST_SUITE_P(Campaign, ShippedLevel, testing::Range(1, kShippedLevel
                            return "Level" + std::to_string(info.param);
                          });
 
-TEST(Campaign, HasThirtyLevelsWithoutGaps) {
+// The solver proves the later levels in the bench (`solver_bench`), too slowly for the tests.
+class EarlyLevel : public testing::TestWithParam<int> {};
+
+TEST_P(EarlyLevel, IsSolvedWithTheFewestPushesTheStoredSolutionMatches) {
+  const int n = GetParam();
+  const LevelGrid grid = ReadLevelFile(LevelPath(n));
+  PuzzleMap map;
+  std::string error;
+  ASSERT_TRUE(BuildPuzzleMap(grid, StandardTileNames(), map, error)) << error;
+  SolverOptions options;
+  options.max_seconds = 100;
+  const SolveResult r = Solve(map, options);
+  ASSERT_EQ(r.status, SolveStatus::kSolved) << "Level" << n << ": " << r.reason;
+  EXPECT_TRUE(r.optimal);
+  EXPECT_EQ(test::ReplayInGame(grid, r.moves), "") << "Level" << n << ": " << r.moves;
+  EXPECT_EQ(r.pushes, Pushes(Sources()[static_cast<size_t>(n - 1)].solution)) << "Level" << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, EarlyLevel, testing::Range(1, kOptimalUpTo + 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
+
+TEST(Campaign, HasFiftyLevelsWithoutGapsFromItsTexts) {
   const std::vector<int> numbers = NumberedLevels(VELLORIN_LEVELS_DIR);
   ASSERT_EQ(numbers.size(), static_cast<size_t>(kShippedLevels));
   EXPECT_EQ(numbers.front(), 1);
   EXPECT_EQ(numbers.back(), kShippedLevels);
+  EXPECT_EQ(Sources().size(), static_cast<size_t>(kShippedLevels));
+}
+
+TEST(Campaign, TheLastThirdHoldsTenToSixteenBoxes) {
+  for (int n = kShippedLevels - kShippedLevels / 3; n <= kShippedLevels; ++n) {
+    const LevelGrid grid = ReadLevelFile(LevelPath(n));
+    const auto boxes = std::count(grid.cells.begin(), grid.cells.end(), kTileBox);
+    EXPECT_GE(boxes, 10) << "Level" << n;
+    EXPECT_LE(boxes, 16) << "Level" << n;
+  }
 }
 
 TEST(Campaign, CheckFindsNoProblemBesidesSolvability) {
   // The solving is covered level by level above; here every other rule of the check runs.
-  SolverOptions quick;
-  quick.weight = 3.0;
   int checked = 0;
-  const std::vector<std::string> problems = CheckCampaign(VELLORIN_LEVELS_DIR, quick, &checked);
+  const std::vector<std::string> problems =
+      CheckCampaign(VELLORIN_LEVELS_DIR, SolverOptions{}, &checked, false);
   EXPECT_EQ(checked, kShippedLevels);
   for (const std::string& p : problems) ADD_FAILURE() << p;
 }
 
 TEST(Campaign, CheckReportsGapsAndBrokenLevels) {
-  namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("vellorin-check-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::copy_file(LevelPath(1), dir / "Level1.vrl");
