@@ -8,11 +8,12 @@ of the solution come close to the fewest a player needs. Moving walls are first 
 or twice from where the layout draws them and, when the boxes are out, pulled back: the level
 starts with them where they are drawn, and the solution pushes them out of the way first.
 
-The solution is the pulls played backwards, with the walks between them, and is printed as
-"Solution:" lines under the level; `vellorin-levels replay` and the campaign test play it through
+The solution is the pulls played backwards, with the walks between them; with --solver, the level
+tool's solver gets a few seconds to find one with fewer pushes, which is kept instead. It is printed
+as "Solution:" lines under the level; `vellorin-levels replay` and the campaign test play it through
 the game's own rules.
 
-    scramble.py LAYOUTS.txt [--seed S] [--tries N]
+    scramble.py LAYOUTS.txt [--seed S] [--tries N] [--solver build/release/tools/vellorin-levels]
 
 Each layout block may carry "Title:" and a "Pulls: N" line (how many pulls to make).
 """
@@ -261,15 +262,38 @@ def draw(lay, boxes, walls, player):
     return rows
 
 
+def shorten(tool, seconds, lay, result, moves, pushes):
+    """The solver's solution when it needs fewer pushes than the scrambled one."""
+    import os
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as tmp:
+        text = os.path.join(tmp, 'level.txt')
+        with open(text, 'w') as f:
+            f.write('\n'.join(draw(lay, result[0], result[1], result[2])) + '\n')
+        subprocess.run([tool, 'import', text, '-o', tmp, '--name', 'level.vrc'], check=True,
+                       capture_output=True)
+        run = subprocess.run([tool, 'solve', os.path.join(tmp, 'level.vrc'), '--seconds', str(seconds)],
+                             capture_output=True, text=True)
+    if run.returncode != 0:
+        return moves, pushes
+    found = run.stdout.split('\n')[1].strip()
+    found_pushes = sum(c.isupper() for c in found)
+    return (found, found_pushes) if found_pushes < pushes else (moves, pushes)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('layouts')
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--tries', type=int, default=40)
+    ap.add_argument('--solver', help='vellorin-levels: keep its solution when it needs fewer pushes')
+    ap.add_argument('--seconds', type=float, default=15, help='solver time per level')
     args = ap.parse_args()
     text = open(args.layouts).read()
     name = args.layouts.replace('\\', '/').split('/')[-1]
-    print(f'; Made by tools/levels/design/scramble.py {name} --seed {args.seed} --tries {args.tries}')
+    solver = f' --solver vellorin-levels --seconds {args.seconds:g}' if args.solver else ''
+    print(f'; Made by tools/levels/design/scramble.py {name} --seed {args.seed} --tries {args.tries}{solver}')
     print('; (edit the layout and run it again rather than this file). The layout says:')
     for line in text.splitlines():
         if not line.startswith(';'):
@@ -294,6 +318,8 @@ def main():
             print(f'; {meta.get("title", "?")}: no level came out', file=sys.stderr)
             continue
         r, pushes, s = best
+        if args.solver:
+            s, pushes = shorten(args.solver, args.seconds, lay, r, s, pushes)
         if 'title' in meta:
             print('Title: ' + meta['title'])
         print('\n'.join(draw(lay, r[0], r[1], r[2])))
