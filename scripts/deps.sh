@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need; skips what is installed.
-# Usage: scripts/deps.sh play|test|package
+# Usage: scripts/deps.sh play|web|test|package
 #   play: scripts/packages/build.txt and run.txt
+#   web:  those and web.txt (the browser build, scripts/web)
 #   test: every list in scripts/packages/ (each test stage brings its own list)
 #   package: build.txt and deb.txt (making the Debian package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 lists=(scripts/packages/build.txt scripts/packages/run.txt)
+if [[ "${1:-play}" == web ]]; then lists+=(scripts/packages/web.txt); fi
 if [[ "${1:-play}" == test ]]; then lists=(scripts/packages/*.txt); fi
 if [[ "${1:-play}" == package ]]; then lists=(scripts/packages/build.txt scripts/packages/deb.txt); fi
 

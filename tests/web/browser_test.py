@@ -217,7 +217,7 @@ def main():
         print("ok: Escape closes the menu")
         page.keys(Keys.ARROW_RIGHT)
         expect_picture(page, shots["board1"], "a push on level 1")
-        # The first key starts the music the browser held back.
+        # The first key starts the music the browser held back (Escape does not count as one for it).
         page.wait("the music to play", lambda: page.js(
             "const e = VL.audio.element; return !!e && !e.paused && e.currentTime > 0;"), 20)
         print("ok: the music plays after the first key")

@@ -59,3 +59,7 @@ add_custom_target(web-zip
                   WORKING_DIRECTORY ${_site}
                   DEPENDS site
                   COMMENT "Packing ${_zip}")
+
+# Figures (asserted nowhere): the site's download size and what an idle tab costs in Chromium.
+add_custom_target(bench COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/web_idle.py ${_site}
+                  DEPENDS site VERBATIM USES_TERMINAL)

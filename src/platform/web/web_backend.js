@@ -38,7 +38,7 @@ var VL = (function () {
     buttons: 0,
     capture: 0,           // the window a pressed mouse button belongs to
     screen: null,
-    audio: { element: null, token: 0, url: '', blocked: false, objectUrl: '', blobs: {} }
+    audio: { element: null, token: 0, url: '', objectUrl: '', blobs: {} }
   };
 
   function push(record) {
@@ -347,7 +347,6 @@ var VL = (function () {
   function stopAudio() {
     var a = vl.audio;
     a.token = 0;
-    a.blocked = false;
     if (a.element) {
       a.element.onended = null;
       a.element.pause();
@@ -357,19 +356,24 @@ var VL = (function () {
     a.objectUrl = '';
   }
 
-  function tryPlay(element, token) {
+  function tryPlay(element, token, again) {
     element.play().catch(function (err) {
       if (vl.audio.token !== token) return;
-      // The browser starts sound only after the player's first key or click.
-      if (err && err.name === 'NotAllowedError') vl.audio.blocked = true;
-      else console.warn('Vellorin: the music cannot play:', err);
+      if (err && err.name === 'NotAllowedError') {
+        // The browser starts sound only after the player's first key or click. One that came
+        // while this start was being refused allows it now.
+        var active = navigator.userActivation && navigator.userActivation.hasBeenActive;
+        if (active && !again) tryPlay(element, token, true);
+      } else {
+        console.warn('Vellorin: the music cannot play:', err);
+      }
     });
   }
 
+  // A key or a click: music the browser held back starts now (a refusal may still be on its way).
   function startBlockedMusic() {
     var a = vl.audio;
-    if (a.blocked && a.element && a.token) {
-      a.blocked = false;
+    if (a.token && a.element && a.element.paused && a.objectUrl) {
       tryPlay(a.element, a.token);
     }
   }
