@@ -171,12 +171,67 @@ def expect_picture(page, want_path, name, skip_rows=None):
     fail("%s: the board region differs from the scripted game's in %d pixels" % (name, diffs))
 
 
+class Handler(http.server.SimpleHTTPRequestHandler):
+    """The site as http.server serves it, but for the paths in `missing` (404)."""
+    missing = set()
+
+    def log_message(self, *args):
+        pass
+
+    def send_head(self):
+        if self.path.split("?")[0] in self.missing:
+            self.send_error(404, "File not found")
+            return None
+        return super().send_head()
+
+
+def serve(site, missing=()):
+    handler = type("SiteHandler", (Handler,), {"missing": set(missing)})
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def failures(site):
+    """What a broken site does: the page says so, or the game's message box does."""
+    # No data package: the page says it could not load the game's data.
+    server, url = serve(site, ["/vellorin.data"])
+    page = Page(url)
+    try:
+        text = page.wait("the page to report the missing data", lambda: page.js(
+            "const f = document.getElementById('failure');"
+            "return getComputedStyle(f).display !== 'none' && f.textContent;"))
+        if "data could not be loaded" not in text:
+            fail("the page's report of missing data: " + text)
+        print("ok: a missing data package is reported on the page")
+    finally:
+        page.close()
+        server.shutdown()
+    # No recording of the first piece: the music fails as a missing MIDI device does, in the
+    # toolkit's message box, and the game goes on to its menu.
+    server, url = serve(site, ["/music/Music1.opus"])
+    page = Page(url)
+    try:
+        page.wait("the message box", lambda: any(w not in ([640, 480], [680, 492]) for w in page.visible_windows()))
+        trace = page.js("return VL.trace;")
+        message = [t for t in trace if t.startswith("message: ")]
+        if not message or "music/Music1.opus" not in message[0] or "404" not in message[0]:
+            fail("the message of a missing recording: %r" % message)
+        page.keys(Keys.ENTER)
+        page.wait("the menu after the message", lambda: sorted(page.visible_windows()) == [[640, 480], [680, 492]])
+        print("ok: a missing recording is reported in the message box and the game goes on")
+    finally:
+        page.close()
+        server.shutdown()
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
     site, headless, game_dir = sys.argv[1:]
-    tmp = tempfile.mkdtemp(prefix="vellorin-web-")
+    scratch = tempfile.TemporaryDirectory(prefix="vellorin-web-")
+    tmp = scratch.name
     shots = {n: os.path.join(tmp, n + ".png") for n in ("board1", "level_screen", "level2", "level5")}
     script = "\n".join([
         "key Escape",
@@ -199,12 +254,7 @@ def main():
     if run.returncode != 0 or any(not os.path.exists(p) for p in shots.values()):
         fail("the scripted game failed:\n" + run.stdout + run.stderr)
 
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=site)
-    http.server.SimpleHTTPRequestHandler.log_message = lambda *a: None
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/" % server.server_address[1]
-
+    server, url = serve(site)
     page = Page(url)
     try:
         # The menu opens at start, over the game window.
@@ -245,6 +295,7 @@ def main():
     finally:
         page.close()
         server.shutdown()
+    failures(site)
     print("browser test passed")
     return 0
 

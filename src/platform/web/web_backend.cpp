@@ -36,6 +36,10 @@ EM_JS(void, vl_present, (int id, const void* pixels, int width, int height),
 EM_JS(void, vl_pointer_visible, (int visible), { VL.setPointerVisible(visible); });
 EM_JS(int, vl_begin_open_dialog, (const char* accept), { return VL.beginOpenDialog(UTF8ToString(accept)); });
 EM_JS(void, vl_show_ended, (), { VL.showEnded(); });
+EM_JS(void, vl_trace, (const char* line), {
+  VL.trace.push(UTF8ToString(line));
+  if (VL.trace.length > 500) VL.trace.splice(0, 100);
+});
 
 // An answer of the page that is text: an EM_ASYNC_JS leaves it in VL.answer (calling into the
 // program to allocate is not allowed while it is suspended) and this copies it out.
@@ -312,6 +316,10 @@ void WebBackend::SetClipboardText(const std::string& text) {
 
 std::unique_ptr<MidiDevice> WebBackend::CreateMidiDevice() {
   return MakeRecordingMidiDevice(*this);
+}
+
+void WebBackend::Trace(const std::string& line) {
+  vl_trace(Cp1252ToUtf8(line).c_str());
 }
 
 void WebBackend::ShowEnded() {

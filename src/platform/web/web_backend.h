@@ -53,6 +53,10 @@ class WebBackend : public Backend {
   void SetClipboardText(const std::string& text) override;
   std::unique_ptr<MidiDevice> CreateMidiDevice() override;
 
+  // Keeps the line in the page's VL.trace (the last few hundred), for tests and for a look from the
+  // browser's developer tools.
+  void Trace(const std::string& line) override;
+
   // Shows the page that says the game has ended, with a button that starts it again.
   void ShowEnded();
 

@@ -28,6 +28,7 @@ var VL = (function () {
     screenWidth: 0,
     screenHeight: 0,
     presents: 0,          // pictures presented so far (tests wait on it)
+    trace: [],            // the program's last trace lines ("modal: menu", "message: ...")
     ended: false,
     answer: '',           // the text answer of the last asynchronous call
     queue: [],
