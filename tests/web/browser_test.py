@@ -139,6 +139,15 @@ class Page:
         # Selenium offsets are from the element's centre.
         ActionChains(self.driver).move_to_element_with_offset(canvas, x - 320, y - 240).click().perform()
 
+    def choose_file(self, path, open_chooser):
+        """Opens the game's file chooser with `open_chooser` and answers it with `path`."""
+        # Headless Chromium cancels file choosers at once unless the test takes them over.
+        self.driver.execute_cdp_cmd("Page.enable", {})
+        self.driver.execute_cdp_cmd("Page.setInterceptFileChooserDialog", {"enabled": True})
+        open_chooser()
+        chooser = self.wait("the file chooser", lambda: self.driver.find_elements("css selector", "input[type=file]"))
+        chooser[0].send_keys(path)
+
     def errors(self):
         self.console += self.driver.get_log("browser")
         return [e for e in self.console if e.get("level") == "SEVERE"]
@@ -232,7 +241,15 @@ def main():
     site, headless, game_dir = sys.argv[1:]
     scratch = tempfile.TemporaryDirectory(prefix="vellorin-web-")
     tmp = scratch.name
-    shots = {n: os.path.join(tmp, n + ".png") for n in ("board1", "level_screen", "level2", "level5")}
+    shots = {n: os.path.join(tmp, n + ".png") for n in ("board1", "level_screen", "level2", "level5", "custom")}
+    # Custom levels for the file chooser: a good one (level 3 of the campaign) and one cut short.
+    custom, short = os.path.join(tmp, "custom.vrc"), os.path.join(tmp, "short.vrc")
+    with open(os.path.join(game_dir, "levels", "Level3.vrl"), "rb") as f:
+        level3 = f.read()
+    with open(custom, "wb") as f:
+        f.write(level3)
+    with open(short, "wb") as f:
+        f.write(level3[:1000])
     script = "\n".join([
         "key Escape",
         "key Right",
@@ -247,12 +264,24 @@ def main():
         "click 328 256",
         "shot " + shots["level5"],
         "key Escape",
+        "dialog " + custom,
+        "click 328 228",
+        "shot " + shots["custom"],
+        "key Escape",
+        "dialog " + short,
+        "click 328 228",
+        "ok",
         "click 328 316",
         "",
     ])
     run = subprocess.run([headless, "--dir", game_dir], input=script, capture_output=True, text=True, timeout=60)
     if run.returncode != 0 or any(not os.path.exists(p) for p in shots.values()):
         fail("the scripted game failed:\n" + run.stdout + run.stderr)
+    # The desktop's message for the short file, with the path the page gives the chosen file.
+    want_message = [line for line in run.stdout.splitlines() if line.startswith("message: ")]
+    if len(want_message) != 1:
+        fail("the scripted game's messages: %r" % want_message)
+    want_message = want_message[0].replace(short, "/uploads/short.vrc")
 
     server, url = serve(site)
     page = Page(url)
@@ -282,8 +311,20 @@ def main():
         page.keys(*"FAVLRNX")
         page.click_menu(328, 256)
         expect_picture(page, shots["level5"], "a typed level code jumps to level 5")
+        # Load Custom Level: the browser's file chooser, its file copied into the game's files.
         page.keys(Keys.ESCAPE)
         page.wait("the menu again", lambda: [640, 480] in page.visible_windows())
+        page.choose_file(custom, lambda: page.click_menu(328, 228))
+        expect_picture(page, shots["custom"], "a custom level from the file chooser")
+        page.keys(Keys.ESCAPE)
+        page.wait("the menu again", lambda: [640, 480] in page.visible_windows())
+        page.choose_file(short, lambda: page.click_menu(328, 228))
+        got = page.wait("the message box", lambda: [t for t in page.js("return VL.trace;") if t.startswith("message: ")])
+        if got[-1] != want_message:
+            fail("a custom level cut short: %r, the desktop says %r" % (got[-1], want_message))
+        print("ok: a custom level cut short gives the desktop's message")
+        page.keys(Keys.ENTER)
+        page.wait("the message box to close", lambda: sorted(page.visible_windows()) == [[640, 480], [680, 492]])
         page.click_menu(328, 316)
         page.wait("the page's end", lambda: page.js(
             "return VL.ended && getComputedStyle(document.getElementById('ended')).display !== 'none';"))
