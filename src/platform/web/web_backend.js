@@ -61,7 +61,8 @@ var VL = (function () {
         resolve();
       };
       vl.wakeUp = done;
-      if (timeoutMs >= 0) vl.wakeTimer = setTimeout(done, Math.max(0, Math.ceil(timeoutMs)));
+      // Timers of more than about 24 days would fire at once; a long wait simply ends early.
+      if (timeoutMs >= 0) vl.wakeTimer = setTimeout(done, Math.min(0x7fffffff, Math.max(0, Math.ceil(timeoutMs))));
     });
   };
 
