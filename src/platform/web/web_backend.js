@@ -97,9 +97,10 @@ var VL = (function () {
       vl.screen.id = 'screen';
       document.body.appendChild(vl.screen);
     }
-    // The desktop the windows are centred on: the page's size when the game starts.
-    vl.screenWidth = Math.max(640, window.innerWidth || 0);
-    vl.screenHeight = Math.max(480, window.innerHeight || 0);
+    // The desktop the windows are centred on: the page's size when the game starts, and at least the
+    // game window's (a smaller page scrolls to show the rest).
+    vl.screenWidth = Math.max(680, window.innerWidth || 0);
+    vl.screenHeight = Math.max(492, window.innerHeight || 0);
     var s = vl.screen.style;
     s.position = 'absolute';
     s.width = vl.screenWidth + 'px';
