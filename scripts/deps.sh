@@ -4,14 +4,15 @@
 #   play: scripts/packages/build.txt and run.txt
 #   web:  those and web.txt (the browser build, scripts/web)
 #   test: every list in scripts/packages/ (each test stage brings its own list)
-#   package: build.txt and deb.txt (making the Debian package)
+#   package: build.txt, run.txt and deb.txt (making the Debian package; the build draws the menu
+#            picture and the screenshots with the fonts run.txt brings)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 lists=(scripts/packages/build.txt scripts/packages/run.txt)
 if [[ "${1:-play}" == web ]]; then lists+=(scripts/packages/web.txt); fi
 if [[ "${1:-play}" == test ]]; then lists=(scripts/packages/*.txt); fi
-if [[ "${1:-play}" == package ]]; then lists=(scripts/packages/build.txt scripts/packages/deb.txt); fi
+if [[ "${1:-play}" == package ]]; then lists+=(scripts/packages/deb.txt); fi
 
 pkgs=()
 for list in "${lists[@]}"; do
