@@ -21,6 +21,11 @@ constexpr int32_t kRawBox = 2;
 constexpr int32_t kRawAim = 3;
 constexpr int32_t kRawMoveWall = 4;
 
+// n + 1 in 32-bit two's complement: 2147483647 is followed by -2147483648, with no overflow.
+constexpr int32_t WrappingIncrement(int32_t n) {
+  return static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);
+}
+
 enum TTileKind : uint8_t { tkFloor = 0, tkWall = 1, tkBox = 2, tkAim = 3, tkMoveWall = 4, tkBlack = 5, tkPlayer = 6 };
 
 enum TDirection : uint8_t { drLeft = 0, drRight = 1, drUp = 2, drDown = 3 };

@@ -1,6 +1,8 @@
 #include "platform/file_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,10 +14,31 @@ namespace plat {
 
 TFileStream::TFileStream(const std::string& path) : path_(path) {
   std::string real = ResolveCase(path);
+  // Opened without blocking, so a FIFO or a device in the file's place cannot hold the game up; only
+  // a regular file is read.
+#ifdef O_NONBLOCK
+  int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#else
+  int fd = ::open(real.c_str(), O_RDONLY | O_BINARY);  // no FIFOs to wait for
+#endif
+  if (fd < 0) throw EFOpenError(path, std::strerror(errno));
   struct stat st{};
-  if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw EFOpenError(path, std::strerror(EISDIR));
-  file_.reset(std::fopen(real.c_str(), "rb"));
-  if (!file_) throw EFOpenError(path, std::strerror(errno));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int reason = errno;
+    bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (folder) throw EFOpenError(path, std::strerror(EISDIR));
+    throw EFOpenError(path, st.st_mode != 0 ? kNotARegularFile : std::strerror(reason));
+  }
+#ifdef O_NONBLOCK
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
+  file_.reset(::fdopen(fd, "rb"));
+  if (!file_) {
+    int reason = errno;
+    ::close(fd);
+    throw EFOpenError(path, std::strerror(reason));
+  }
 }
 
 size_t TFileStream::Read(void* out, size_t size) { return std::fread(out, 1, size, file_.get()); }

@@ -38,15 +38,25 @@ void TMediaPlayer::Play() {
   mode_ = TMPModes::mpPlaying;
   std::weak_ptr<TMediaPlayer*> weak = alive_;
   TApplication& app = app_;
+  auto finish = [weak, generation] {
+    auto alive = weak.lock();
+    if (!alive) return;
+    TMediaPlayer& self = **alive;
+    if (self.generation_ != generation || self.mode_ != TMPModes::mpPlaying) return;  // a stale end
+    self.mode_ = TMPModes::mpStopped;
+    self.RaiseNotify();
+  };
+  // However short the piece (an empty file lasts no time at all), its end is reported no sooner than
+  // kShortestPieceMs after the play, so a folder of broken pieces cannot keep the loop busy.
+  const uint64_t earliest = app.GetBackend().NowMs() + kShortestPieceMs;
   // The end may be reported on the device's own thread; the message loop brings it to the UI thread.
-  auto onEnd = [&app, weak, generation] {
-    app.Post([weak, generation] {
-      auto alive = weak.lock();
-      if (!alive) return;
-      TMediaPlayer& self = **alive;
-      if (self.generation_ != generation || self.mode_ != TMPModes::mpPlaying) return;  // a stale end
-      self.mode_ = TMPModes::mpStopped;
-      self.RaiseNotify();
+  auto onEnd = [&app, earliest, finish] {
+    app.Post([&app, earliest, finish] {
+      if (app.GetBackend().NowMs() < earliest) {
+        app.Schedule(earliest, finish);
+      } else {
+        finish();
+      }
     });
   };
   try {

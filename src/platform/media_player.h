@@ -12,6 +12,9 @@ namespace plat {
 
 class TApplication;
 
+// The shortest time from a play to its end notice, on every device.
+constexpr uint64_t kShortestPieceMs = 250;
+
 enum class TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
 
 class TMediaPlayer {

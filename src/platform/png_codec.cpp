@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/errors.h"
+#include "platform/rtl.h"
 #include "platform/surface.h"
 
 namespace plat {
@@ -79,6 +80,7 @@ Surface Surface::DecodePng(const uint8_t* data, size_t size) {
 }
 
 Surface Surface::LoadPng(const std::string& path) {
+  RefuseIrregularFile(path);  // a FIFO in the picture's place would hold the open forever
   FilePtr f(std::fopen(path.c_str(), "rb"));
   if (!f) throw Exception("Cannot read picture \"" + path + "\": Couldn't open " + path);
   std::vector<uint8_t> bytes;

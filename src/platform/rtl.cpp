@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -174,6 +175,13 @@ std::string ResolveCase(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat st{};
   return ::stat(ResolveCase(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RefuseIrregularFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(ResolveCase(path).c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) throw EFOpenError(path, std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, kNotARegularFile);
 }
 
 void Randomize() { Generator().seed(static_cast<std::mt19937::result_type>(TimeOfDaySource()())); }

@@ -35,6 +35,13 @@ void SetExecutablePathOverride(std::string path);
 std::string ResolveCase(const std::string& path);
 // True exactly when a regular file (not a folder) exists at `path` (letter case resolved as above).
 bool FileExists(const std::string& path);
+// The reason given when something other than a regular file (a FIFO, a device, a folder...) stands
+// where a file is to be read.
+inline constexpr const char* kNotARegularFile = "it is not a regular file";
+// Raises EFOpenError naming `path` when something that is not a regular file stands there, before
+// anyone opens it (opening a FIFO would wait for a writer forever). A missing path passes: the
+// reader's own open reports it.
+void RefuseIrregularFile(const std::string& path);
 
 // Seeds the pseudo-random generator from the clock's time of day in milliseconds.
 void Randomize();

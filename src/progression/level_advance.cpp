@@ -12,7 +12,8 @@ void TMainForm::StartLevel(int32_t N) {
 }
 
 void TMainForm::AdvanceLevel() {
-  ++LevelNumber;
+  // A 32-bit count that wraps around after 2147483647, as the game's integers always have.
+  LevelNumber = WrappingIncrement(LevelNumber);
   const int32_t N = LevelNumber;
   const std::string code = MakeLevelCode(N);
   if (!plat::FileExists(LevelPath(N))) {

@@ -68,9 +68,17 @@ int main(int argc, char** argv) {
   plat::TApplication app(backend);
   app.Initialize();
   app.Title = "Vellorin";
-  auto& game = app.CreateForm<vellorin::TMainForm>();
+  // The reporter comes first, so `state` answers at every moment, inside the message boxes of the
+  // game window's creation too (the window object exists from before its creation handler runs).
+  backend.SetStateReporter([&](std::ostream& out) {
+    if (vellorin::MainForm == nullptr) {
+      out << "error: no state report\n";
+      return;
+    }
+    vellorin::ReportState(*vellorin::MainForm, app, out);
+  });
+  app.CreateForm<vellorin::TMainForm>();
   vellorin::CreateMenuWindow(app);
-  backend.SetStateReporter([&](std::ostream& out) { vellorin::ReportState(game, app, out); });
   app.Run();
   return 0;
 }

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <utility>
 
 #include "core/game_state.h"
 #include "platform/errors.h"
@@ -153,12 +157,52 @@ TEST_F(LoadLevelFileTest, NameRules) {
 }
 
 TEST_F(LoadLevelFileTest, ConversionMessageNamesTheText) {
-  try {
-    game.LoadLevelFile(dir.Write("Level12x.vrl", std::vector<int32_t>(400, 0)));
-    FAIL();
-  } catch (const plat::EConvertError& e) {
-    EXPECT_EQ(std::string(e.what()), "'12x' is not a valid integer value");
+  // Four characters go at the first dot, whatever follows: a second dot leaves the tail behind.
+  const std::pair<const char*, const char*> cases[] = {
+      {"Level12x.vrl", "'12x' is not a valid integer value"},
+      {"Level12.b.vrl", "'12rl' is not a valid integer value"},
+  };
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    try {
+      game.LoadLevelFile(dir.Write(name, std::vector<int32_t>(400, 0)));
+      FAIL();
+    } catch (const plat::EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
   }
+}
+
+// Something that is not a regular file in a level's place is refused at once, naming the path, and
+// changes nothing; a FIFO without a writer would otherwise hold the open forever.
+TEST_F(LoadLevelFileTest, OnlyRegularFilesAreRead) {
+  const std::string fifo = dir.path() + "/Level5.vrl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {fifo, "Cannot open file \"" + fifo + "\": it is not a regular file"},
+      {"/dev/null", "Cannot open file \"/dev/null\": it is not a regular file"},
+      {dir.path(), "Cannot open file \"" + dir.path() + "\": Is a directory"},
+  };
+  for (const auto& [path, message] : cases) {
+    SCOPED_TRACE(path);
+    TestPuzzle g;
+    g.LevelNumber = 8;
+    g.Board(1, 1) = 44;
+    try {
+      g.LoadLevelFile(path);
+      FAIL();
+    } catch (const plat::EFOpenError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(g.LevelNumber, 8);
+    EXPECT_EQ(g.Board(1, 1), 44);
+  }
+}
+
+TEST(WrappingIncrement, WrapsAroundLikeThirtyTwoBitIntegers) {
+  EXPECT_EQ(WrappingIncrement(-1), 0);
+  EXPECT_EQ(WrappingIncrement(41), 42);
+  EXPECT_EQ(WrappingIncrement(INT32_MAX), INT32_MIN);
 }
 
 TEST_F(LoadLevelFileTest, WindowsSeparatorsInNames) {

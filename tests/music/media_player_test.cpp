@@ -229,3 +229,25 @@ TEST_F(MediaPlayerTest, NoticesOfADestroyedPlayerAreDropped) {
 }
 
 }  // namespace
+
+// A piece that lasts no time at all (a valid file of zero length) still ends no sooner than the
+// shortest time after its play: a folder of such pieces plays one every 250 ms, never in a spin.
+TEST_F(MediaPlayerTest, EmptyPiecesEndNoSoonerThanTheShortestTime) {
+  const std::string empty = dir_.Write("data/Music3.mid", ShortPiece(0, 0));
+  handler_ = [&] {
+    if (player_.Mode() == TMPModes::mpStopped) {
+      player_.FileName = empty;
+      player_.Open();
+      player_.Play();
+    }
+  };
+  player_.FileName = empty;
+  player_.Open();
+  player_.Play();
+  RunFor(1100);
+  ASSERT_EQ(notices_.size(), 4u);
+  for (size_t i = 0; i < notices_.size(); ++i) {
+    EXPECT_EQ(notices_[i].at, (i + 1) * plat::kShortestPieceMs);
+    EXPECT_EQ(notices_[i].mode, TMPModes::mpStopped);
+  }
+}

@@ -259,6 +259,55 @@ TEST(Score, WrittenFileReadsBack) {
   EXPECT_EQ(info.noteCount, static_cast<int>(p.notes.size()));
 }
 
+// A small text cannot ask for unbounded work: nested repeats, copied sections and sections played
+// again all count against the score's bounds, and each ends in a clear error.
+TEST(Score, BoundsKeepSmallScoresSmall) {
+  struct Case {
+    const char* name;
+    std::string music;  // the section lines and the order of play
+    const char* message;
+  };
+  const std::string sixtyFourThousand = "a: ((c:64 c c c c c c c c c c c c c c c)x64)x64\n";  // 65536 notes
+  const Case cases[] = {
+      {"four nested x64", "section S\na: ((((c:64)x64)x64)x64)x64\nplay S\n", "more than 200000 notes"},
+      {"empty groups", "section S\na: c:1 ((((()x64)x64)x64)x64)x64\nplay S\n", "more than 2000000 steps"},
+      {"bars and loudness", "section S\na: c:1 ((((| !p !f)x64)x64)x64)x64\nplay S\n", "more than 2000000 steps"},
+      {"nine deep", "section S\na: (((((((((c:1)x1)x1)x1)x1)x1)x1)x1)x1)x1\nplay S\n", "nested more than 8 deep"},
+      {"long rests", "section S\na: (r:9999/1)x64\nplay S\n", "runs past 268435455 ticks"},
+      {"long drums", "drums k step 9999/1\nsection S\nk hat: (x)x64\nplay S\n", "runs past 268435455 ticks"},
+      {"copied sections", "section A\n" + sixtyFourThousand + "section B from A\nsection C from A\nsection D from A\n",
+       "more than 200000 notes"},
+      {"played again", "section A\n" + sixtyFourThousand + "play A A A A\n", "come to more than 200000 notes"},
+      {"played long", "section A\na: (r:9999/1)x10\nplay A A\n", "last more than 268435455 ticks"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      music::ParseScore("title T\nkey c major\nvoice a channel 1 program 1\n" + c.music, "t");
+      ADD_FAILURE() << "accepted";
+    } catch (const music::ScoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The writer refuses what the game's reader would refuse: a time gap that needs a fifth byte.
+TEST(Score, WriterNeverWritesWhatTheReaderRefuses) {
+  Piece p;
+  p.title = "Gap";
+  p.voices.push_back(music::Voice{"a"});
+  p.tempos.push_back({0, 120});
+  p.notes.push_back({0, 1, 0, 60, 80});
+  p.endTick = music::kMaxTicks;  // the longest gap that fits
+  std::vector<uint8_t> file = music::WriteMidi(p);
+  EXPECT_EQ(plat::ParseMidi(file.data(), file.size()).endTick, music::kMaxTicks);
+
+  p.endTick = music::kMaxTicks + 1;
+  EXPECT_THROW(music::WriteMidi(p), music::ScoreError);
+  p.endTick = uint64_t{1} << 32;  // once cut silently to a gap of nothing
+  EXPECT_THROW(music::WriteMidi(p), music::ScoreError);
+}
+
 class ShippedPiece : public ::testing::TestWithParam<int> {};
 
 TEST_P(ShippedPiece, KeepsTheGamesPromises) {

@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vellorin-art: %s\n", e.what());
     return 1;
+  } catch (...) {
+    std::fprintf(stderr, "vellorin-art: an unexpected error\n");
+    return 1;
   }
   return 0;
 }

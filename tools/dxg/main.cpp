@@ -107,5 +107,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vellorin-dxg: %s\n", e.what());
     return 1;
+  } catch (...) {
+    std::fprintf(stderr, "vellorin-dxg: an unexpected error\n");
+    return 1;
   }
 }

@@ -80,5 +80,8 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "vellorin-levels: " << e.what() << "\n";
     return 2;
+  } catch (...) {
+    std::cerr << "vellorin-levels: an unexpected error\n";
+    return 1;
   }
 }

@@ -2,6 +2,7 @@
 //   vellorin-compose SCORE OUTPUT.mid   compiles, writes, and prints one line about the piece
 //   vellorin-compose --check SCORE...   compiles only, printing the same lines
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const music::ScoreError& e) {
     std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vellorin-compose: %s\n", e.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "vellorin-compose: an unexpected error\n");
     return 1;
   }
 }

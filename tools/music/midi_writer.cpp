@@ -1,6 +1,7 @@
 // Writes a compiled piece as a format-1 Standard MIDI File.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <tuple>
 
 #include "score.h"
@@ -12,8 +13,14 @@ void Big(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void VarLen(std::vector<uint8_t>& out, uint32_t v) {
-  uint8_t bytes[5];
+// A variable-length number: at most four bytes of seven bits, as every MIDI reader expects.
+void VarLen(std::vector<uint8_t>& out, uint64_t value) {
+  if (value > kMaxTicks) {
+    throw ScoreError("a time gap or length of " + std::to_string(value) +
+                     " ticks does not fit a MIDI file (at most " + std::to_string(kMaxTicks) + ")");
+  }
+  auto v = static_cast<uint32_t>(value);
+  uint8_t bytes[4];
   int n = 0;
   bytes[n++] = v & 0x7F;
   while (v >>= 7) bytes[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
@@ -27,7 +34,7 @@ class Track {
  public:
   void Meta(uint64_t tick, uint8_t type, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> e = {0xFF, type};
-    VarLen(e, static_cast<uint32_t>(data.size()));
+    VarLen(e, data.size());
     e.insert(e.end(), data.begin(), data.end());
     Add(tick, 0, std::move(e));
   }
@@ -40,11 +47,11 @@ class Track {
     std::vector<uint8_t> body;
     uint64_t at = 0;
     for (const Event& e : events_) {
-      VarLen(body, static_cast<uint32_t>(e.tick - at));
+      VarLen(body, e.tick - at);
       body.insert(body.end(), e.bytes.begin(), e.bytes.end());
       at = e.tick;
     }
-    VarLen(body, static_cast<uint32_t>(std::max(endTick, at) - at));
+    VarLen(body, std::max(endTick, at) - at);
     body.insert(body.end(), {0xFF, 0x2F, 0x00});
     std::vector<uint8_t> chunk = {'M', 'T', 'r', 'k'};
     Big(chunk, static_cast<uint32_t>(body.size()), 4);
@@ -125,6 +132,10 @@ std::vector<uint8_t> WriteMidi(const Piece& piece) {
   for (Track& t : tracks) {
     std::vector<uint8_t> chunk = t.Bytes(piece.endTick);
     file.insert(file.end(), chunk.begin(), chunk.end());
+  }
+  if (file.size() > kMaxMidiFileBytes) {
+    throw ScoreError("the MIDI file would take " + std::to_string(file.size()) + " bytes, more than the game reads (" +
+                     std::to_string(kMaxMidiFileBytes) + ")");
   }
   return file;
 }

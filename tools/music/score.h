@@ -2,6 +2,7 @@
 // "Music scores") compiled into timed notes, ready to be written as a Standard MIDI File.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,16 @@ namespace music {
 constexpr int kTicksPerQuarter = 480;
 constexpr int kTicksPerWhole = 4 * kTicksPerQuarter;
 constexpr int kDrumChannel = 10;  // General MIDI percussion, counted from 1
+
+// Bounds of a score, far above any piece of game music, so that a small text cannot ask for hours of
+// work or gigabytes: the notes of the whole piece, the token steps of all its lines ((...)xN groups
+// counted as often as they repeat), and its length in ticks (below 2^28, so that every time gap fits
+// the four bytes of a MIDI variable-length number; 2^28 ticks are 155 hours at 60 bpm).
+constexpr uint64_t kMaxNotes = 200'000;
+constexpr uint64_t kMaxSteps = 2'000'000;
+constexpr uint64_t kMaxTicks = (uint64_t{1} << 28) - 1;
+// The game's MIDI reader refuses larger files.
+constexpr size_t kMaxMidiFileBytes = size_t{16} << 20;
 
 // A mistake in a score: the message starts with "NAME:LINE: ".
 class ScoreError : public std::runtime_error {
@@ -71,7 +82,9 @@ Piece ParseScore(const std::string& text, const std::string& name);
 Piece LoadScore(const std::string& path);
 
 // The piece as a format-1 Standard MIDI File: a conductor track (title, meter, key, tempo) and one
-// track per voice (name, program, controllers, notes), all ending at the piece's end.
+// track per voice (name, program, controllers, notes), all ending at the piece's end. Raises
+// ScoreError rather than write a file that the game's reader refuses (a time gap of 2^28 ticks or
+// more, a file above kMaxMidiFileBytes).
 std::vector<uint8_t> WriteMidi(const Piece& piece);
 
 }  // namespace music

@@ -11,6 +11,7 @@ namespace music::notation {
 namespace {
 
 constexpr int kMaxRepeat = 64;
+constexpr int kMaxNesting = 8;  // groups inside groups
 
 bool IsSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -55,10 +56,20 @@ std::vector<std::string> Tokenize(const std::string& s, bool grid) {
   return tokens;
 }
 
-// Runs `each` over tokens [begin, end), repeating "( ... )xN" groups N times.
-void Run(const std::vector<std::string>& tokens, size_t begin, size_t end,
+void Spend(Budget& budget) {
+  if (++budget.steps > kMaxSteps) {
+    throw NotationError("the score's repeats come to more than " + std::to_string(kMaxSteps) +
+                        " steps; write fewer or shorter (...)xN groups");
+  }
+}
+
+// Runs `each` over tokens [begin, end), repeating "( ... )xN" groups N times. Every token visited,
+// brackets included, is a step of the budget, so no nesting of groups, empty ones included, can run
+// on without end.
+void Run(const std::vector<std::string>& tokens, size_t begin, size_t end, int depth, Budget& budget,
          const std::function<void(const std::string&)>& each) {
   for (size_t i = begin; i < end; ++i) {
+    Spend(budget);
     const std::string& t = tokens[i];
     if (t[0] == ')') throw NotationError("a ')' without its '('");
     if (t != "(") {
@@ -79,7 +90,10 @@ void Run(const std::vector<std::string>& tokens, size_t begin, size_t end,
       throw NotationError("a group count from 1 to " + std::to_string(kMaxRepeat) + ", not '" + closing +
                           "'");
     }
-    for (int r = 0; r < count; ++r) Run(tokens, i + 1, close, each);
+    if (depth >= kMaxNesting) {
+      throw NotationError("groups nested more than " + std::to_string(kMaxNesting) + " deep");
+    }
+    for (int r = 0; r < count; ++r) Run(tokens, i + 1, close, depth + 1, budget, each);
     i = close;
   }
 }
@@ -170,8 +184,23 @@ Suffix ReadSuffix(const std::string& t, size_t i, LineState& st) {
   return s;
 }
 
+void AddNote(Budget& budget) {
+  if (++budget.notes > kMaxNotes) {
+    throw NotationError("more than " + std::to_string(kMaxNotes) + " notes in the score");
+  }
+}
+
+// Moves the part's end on by `ticks`, within the longest piece a MIDI file can time.
+void Lengthen(Part& part, uint64_t ticks) {
+  part.length += ticks;
+  if (part.length > kMaxTicks) {
+    throw NotationError("the line runs past " + std::to_string(kMaxTicks) +
+                        " ticks, the longest piece a MIDI file can time");
+  }
+}
+
 // Places one note, chord or rest (no keys) at the part's end.
-void Place(Part& part, const std::vector<int>& keys, const Suffix& s, int velocity) {
+void Place(Part& part, const std::vector<int>& keys, const Suffix& s, int velocity, Budget& budget) {
   std::map<int, size_t> held;
   for (int key : keys) {
     auto it = part.ties.find(key);
@@ -180,6 +209,7 @@ void Place(Part& part, const std::vector<int>& keys, const Suffix& s, int veloci
       index = it->second;
       part.notes[index].length += s.length;
     } else {
+      AddNote(budget);
       index = part.notes.size();
       uint64_t length = s.staccato ? std::max<uint64_t>(1, s.length / 2) : s.length;
       part.notes.push_back({part.length, length, key, Clamp(velocity + (s.accent ? 15 : 0), 1, 127)});
@@ -187,7 +217,7 @@ void Place(Part& part, const std::vector<int>& keys, const Suffix& s, int veloci
     if (s.tie) held[key] = index;
   }
   part.ties = std::move(held);  // a tie that the next event does not continue simply ends
-  part.length += s.length;
+  Lengthen(part, s.length);
 }
 
 }  // namespace
@@ -235,10 +265,15 @@ int PitchClass(const std::string& text) {
 }
 
 void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part& part) {
+  Budget budget;
+  ReadNoteLine(text, velocity, barTicks, part, budget);
+}
+
+void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part& part, Budget& budget) {
   LineState st;
   st.velocity = velocity;
   std::vector<std::string> tokens = Tokenize(text, false);
-  Run(tokens, 0, tokens.size(), [&](const std::string& t) {
+  Run(tokens, 0, tokens.size(), 0, budget, [&](const std::string& t) {
     if (t == "|") {
       CheckBar(part, barTicks);
     } else if (t == "!st" || t == "!leg") {
@@ -247,7 +282,7 @@ void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part
       st.velocity = Dynamic(t);
     } else if (t[0] == '=') {
       if (st.last.empty()) throw NotationError("'=' repeats the note or chord before it, and there is none");
-      Place(part, st.last, ReadSuffix(t, 1, st), st.velocity);
+      Place(part, st.last, ReadSuffix(t, 1, st), st.velocity, budget);
     } else if (t[0] == '[') {
       size_t close = t.find(']');
       std::vector<int> keys;
@@ -267,14 +302,14 @@ void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part
         i = end;
       }
       if (keys.empty()) throw NotationError("an empty chord");
-      Place(part, keys, ReadSuffix(t, close + 1, st), st.velocity);
+      Place(part, keys, ReadSuffix(t, close + 1, st), st.velocity, budget);
       st.last = keys;
     } else if (t[0] == 'r') {
-      Place(part, {}, ReadSuffix(t, 1, st), st.velocity);
+      Place(part, {}, ReadSuffix(t, 1, st), st.velocity, budget);
     } else if (t[0] >= 'a' && t[0] <= 'g') {
       size_t i = 0;
       int key = ReadPitch(t, i, st);
-      Place(part, {key}, ReadSuffix(t, i, st), st.velocity);
+      Place(part, {key}, ReadSuffix(t, i, st), st.velocity, budget);
       st.last = {key};
     } else {
       throw NotationError("'" + t + "' is no note, rest, chord, '=' or '!' word");
@@ -284,9 +319,15 @@ void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part
 
 void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepTicks, uint64_t barTicks,
                   Part& part) {
+  Budget budget;
+  ReadDrumLine(text, key, velocity, stepTicks, barTicks, part, budget);
+}
+
+void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepTicks, uint64_t barTicks,
+                  Part& part, Budget& budget) {
   part.ties.clear();
   std::vector<std::string> tokens = Tokenize(text, true);
-  Run(tokens, 0, tokens.size(), [&](const std::string& t) {
+  Run(tokens, 0, tokens.size(), 0, budget, [&](const std::string& t) {
     switch (t[0]) {
       case '|':
         CheckBar(part, barTicks);
@@ -294,6 +335,15 @@ void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepT
       case '.':
       case '-':
         break;
+      case 'x':
+      case 'X':
+      case 'o':
+        AddNote(budget);
+        break;
+      default:
+        throw NotationError("'" + t + "' in a drum grid (use x X o . | and (...)xN)");
+    }
+    switch (t[0]) {
       case 'x':
         part.notes.push_back({part.length, stepTicks, key, velocity});
         break;
@@ -303,10 +353,8 @@ void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepT
       case 'o':
         part.notes.push_back({part.length, stepTicks, key, Clamp(velocity - 30, 1, 127)});
         break;
-      default:
-        throw NotationError("'" + t + "' in a drum grid (use x X o . | and (...)xN)");
     }
-    part.length += stepTicks;
+    Lengthen(part, stepTicks);
   });
 }
 

@@ -31,13 +31,23 @@ struct Part {
   std::map<int, size_t> ties;  // keys held over by '~', to the note they lengthen
 };
 
+// What the lines of one score have used of its bounds (kMaxSteps, kMaxNotes in score.h); a line
+// that goes past them raises NotationError. Shared by every line of a score.
+struct Budget {
+  uint64_t steps = 0;
+  uint64_t notes = 0;
+};
+
 // Appends a line of notes: "c4:8 d e f [c4 e g]:2~ [c4 e g]:4 r !mf g3:4.". Octave, length and
 // loudness start as 4, a quarter and `velocity` on each line and carry from token to token.
 // `barTicks` checks bar lines.
+void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part& part, Budget& budget);
 void ReadNoteLine(const std::string& text, int velocity, uint64_t barTicks, Part& part);
 
 // Appends a line of a drum's step grid: "x...X...o...x.x." (x a hit, X accented, o soft, . or -
 // nothing), each character `stepTicks` long; bar lines and (...)xN groups as in note lines.
+void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepTicks, uint64_t barTicks,
+                  Part& part, Budget& budget);
 void ReadDrumLine(const std::string& text, int key, int velocity, uint64_t stepTicks, uint64_t barTicks,
                   Part& part);
 

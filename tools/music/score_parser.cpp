@@ -215,6 +215,11 @@ class ScoreReader {
     piece_.voices.push_back(v);
   }
 
+  void CountNotes(uint64_t count) {
+    budget_.notes += count;
+    if (budget_.notes > kMaxNotes) Fail("more than " + std::to_string(kMaxNotes) + " notes in the score");
+  }
+
   Section* FindSection(const std::string& name) {
     for (Section& s : sections_) {
       if (s.name == name) return &s;
@@ -236,6 +241,7 @@ class ScoreReader {
       if (!from) Fail("no section named '" + w[3] + "' before this line");
       s.tempo = from->tempo;
       s.transpose = from->transpose;
+      for (const auto& [key, part] : from->parts) CountNotes(part.notes.size());  // copies count too
       s.parts = from->parts;
       for (const auto& [key, part] : s.parts) s.inherited.push_back(key);
     }
@@ -259,9 +265,9 @@ class ScoreReader {
     std::string key = head.size() == 2 ? head[0] + " " + head[1] : head[0];
     Part& part = PartFor(key);
     if (voice.drums()) {
-      notation::ReadDrumLine(text, drumKey, voice.velocity, it->second.stepTicks, BarTicks(), part);
+      notation::ReadDrumLine(text, drumKey, voice.velocity, it->second.stepTicks, BarTicks(), part, budget_);
     } else {
-      notation::ReadNoteLine(text, voice.velocity, BarTicks(), part);
+      notation::ReadNoteLine(text, voice.velocity, BarTicks(), part, budget_);
     }
   }
 
@@ -322,6 +328,13 @@ class ScoreReader {
     double lastTempo = -1;
     for (const std::string& name : order_) {
       const Section& s = *FindSection(name);
+      // Sections played again count again: the notes and length of the whole piece stay bounded.
+      uint64_t notes = piece_.notes.size();
+      for (const auto& [key, part] : s.parts) notes += part.notes.size();
+      if (notes > kMaxNotes) Fail("the sections played come to more than " + std::to_string(kMaxNotes) + " notes");
+      if (at + s.length > kMaxTicks)
+        Fail("the sections played last more than " + std::to_string(kMaxTicks) +
+             " ticks, the longest piece a MIDI file can time");
       double bpm = s.tempo.value_or(tempo_);
       if (bpm != lastTempo) piece_.tempos.push_back({at, bpm});
       lastTempo = bpm;
@@ -348,6 +361,8 @@ class ScoreReader {
     piece_.musicEndTick = at;
     double ticksPerSecond = lastTempo / 60.0 * kTicksPerQuarter;
     piece_.endTick = at + static_cast<uint64_t>(std::llround(piece_.tailSeconds * ticksPerSecond));
+    if (piece_.endTick > kMaxTicks)
+      Fail("the piece with its tail lasts more than " + std::to_string(kMaxTicks) + " ticks");
     return std::move(piece_);
   }
 
@@ -370,6 +385,7 @@ class ScoreReader {
   std::vector<Section> sections_;
   Section* section_ = nullptr;  // the last of sections_ while its lines are being read
   std::vector<std::string> order_;
+  notation::Budget budget_;
 };
 
 }  // namespace
