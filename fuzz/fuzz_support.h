@@ -15,16 +15,18 @@ namespace fuzz {
 // A folder under the temporary folder, made once per process and removed at its end. Everything a
 // harness writes goes there.
 inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
+  // Kept for the whole process (never destroyed), so the removal at exit can still read it.
+  static const std::string* const dir = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vellorin-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    auto* kept = new std::string(pattern);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(ScratchDir(), ec);
     });
-    return pattern;
+    return kept;
   }();
-  return dir;
+  return *dir;
 }
 
 inline void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
