@@ -54,7 +54,7 @@ void TMenuForm::FormCreate() {
   OpenDialog1.InitialDir = plat::ExtractFileDir(plat::ExecutablePath()) + "/levels";
   std::string gameDir =
       MainForm != nullptr ? MainForm->GameDir : GameDirFromExecutable(plat::ExecutablePath());
-  Image1.Picture = plat::Surface::LoadPng(gameDir + "data/Menu.png");
+  Image1.LoadFromFile(gameDir + "data/Menu.png");
 }
 
 void TMenuForm::CentreOnScreen() {

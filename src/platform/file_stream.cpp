@@ -64,4 +64,10 @@ uint64_t TFileStream::Size() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
+FileIdentity TFileStream::Identity() const {
+  struct stat st{};
+  if (::fstat(fileno(file_.get()), &st) != 0) return {};
+  return FileIdentity::Of(st);
+}
+
 }  // namespace plat

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/decoded_cache.h"
+
 namespace plat {
 
 class TFileStream {
@@ -24,6 +26,8 @@ class TFileStream {
   size_t Read(void* out, size_t size);
   // Total length of the file in bytes.
   uint64_t Size() const;
+  // The open file's device, inode, size and modification time (see decoded_cache.h).
+  FileIdentity Identity() const;
 
   const std::string& Path() const { return path_; }
 

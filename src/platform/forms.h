@@ -152,6 +152,9 @@ class TImage : public TControl {
   using TControl::TControl;
   Surface Picture;
   std::function<void()> OnClick;
+  // Picture := the PNG file's picture; raises (the picture unchanged) when it cannot be read. An
+  // unchanged file is decoded once per process.
+  void LoadFromFile(const std::string& path);
   void Paint(Surface& client) override;
   void MouseDown(int x, int y, int button, TShiftState shift) override;
   void MouseUp(int x, int y, int button, TShiftState shift) override;

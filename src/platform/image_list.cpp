@@ -39,11 +39,18 @@ void TPictureCollectionItem::DrawOnto(Surface& dest, int x, int y, int pattern) 
 }
 
 void TDXImageList::LoadFromFile(const std::string& path) {
+  static DecodedCache<std::vector<TPictureCollectionItem>> decoded;
   // Opening first: a file that cannot be opened leaves the set as it was.
   TFileStream stream(path);
+  const FileIdentity id = stream.Identity();
+  if (auto items = decoded.Find(path, id)) {
+    items_ = *items;
+    return;
+  }
   items_.clear();
   ReadDxg([&](void* out, size_t size) { return stream.Read(out, size); }, stream.Size(), path,
           [&](TPictureCollectionItem&& item) { items_.push_back(std::move(item)); });
+  decoded.Store(path, id, items_);  // only a file read to its end is kept
 }
 
 const TPictureCollectionItem& TDXImageList::Item(int index) const {

@@ -1,11 +1,31 @@
 // The simple controls: a picture that catches clicks, and a text label.
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include "platform/decoded_cache.h"
 #include "platform/forms.h"
 #include "platform/pixel_copy.h"
 #include "platform/text.h"
 
 namespace plat {
+
+void TImage::LoadFromFile(const std::string& path) {
+  static DecodedCache<Surface> decoded;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    Picture = Surface::LoadPng(path);  // raises, naming the file and why
+    return;
+  }
+  const FileIdentity id = FileIdentity::Of(st);
+  if (auto picture = decoded.Find(path, id)) {
+    Picture = *picture;
+    return;
+  }
+  Surface loaded = Surface::LoadPng(path);
+  decoded.Store(path, id, loaded);
+  Picture = std::move(loaded);
+}
 
 void TImage::Paint(Surface& client) {
   if (Picture.Empty()) return;

@@ -1,5 +1,7 @@
 #include "platform/headless/headless_backend.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "platform/application.h"
@@ -34,7 +36,18 @@ InputEvent WindowEvent(InputEvent::Kind kind, WindowId window) {
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(std::istream& script, std::ostream& out)
-    : out_(out), runner_(*this, script) {}
+    : out_(out), runner_(*this, script) {
+  // Scripted runs make and drop whole windows' pictures (a megabyte or more each) over and over: a
+  // fuzzer plays thousands of games in one process. Freed memory is kept for the next picture instead
+  // of going back to the system and being faulted in again page by page, which made up most of a
+  // game's start-up time. The process's memory stays as high as its peak, which does not grow.
+  static const bool kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+  }();
+  (void)kept;
+}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
