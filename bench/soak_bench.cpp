@@ -60,7 +60,7 @@ class ScriptMaker {
     if (roll < 930) return "ok";
     if (roll < 950) return Pick({"deactivate", "activate"});
     if (roll < 958) return "lose-surfaces";
-    if (roll < 978) return "state";
+    if (roll < 998) return "state";
     return "shot " + scratch_ + "/shot.png" + (Pick(2) ? " menu" : "");
   }
 
@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
         ++next;
       }
     }
-    script += "quit\n";
+    // The closing `quit` is written once the last milestone's memory has been read.
     writer = std::thread([fd = toChild[1], text = std::move(script)] {
       size_t at = 0;
       while (at < text.size()) {
@@ -232,7 +232,6 @@ int main(int argc, char** argv) {
         if (n <= 0) break;
         at += static_cast<size_t>(n);
       }
-      ::close(fd);
     });
   }
 
@@ -268,6 +267,12 @@ int main(int argc, char** argv) {
                         static_cast<double>(virtualAt[static_cast<size_t>(reportIndex)]) / 3.6e6,
                         Kilobytes(pid, "VmRSS:"), Kilobytes(pid, "VmHWM:"));
             std::fflush(stdout);
+            if (at == opt.commands) {
+              writer.join();
+              static const char kQuit[] = "quit\n";
+              if (::write(toChild[1], kQuit, sizeof kQuit - 1) < 0) std::perror("soak_bench: quit");
+              ::close(toChild[1]);
+            }
           }
           ++reportIndex;
         }
@@ -286,7 +291,10 @@ int main(int argc, char** argv) {
     }
   }
   std::fclose(out);
-  writer.join();
+  if (writer.joinable()) {  // the game ended before the last milestone
+    writer.join();
+    ::close(toChild[1]);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   for (const char* name : {"/shot.png", "/custom.vrc", "/Level1.b.vrl"}) std::remove((scratch + name).c_str());
