@@ -1,6 +1,7 @@
 // The level loader, then moves and drawing. The input's first byte picks the file's name (a numbered
 // level, odd .vrl names, a custom level) and the tile names; the next 1600 bytes are the level file;
-// every further byte is a move (its low two bits the direction; 4 in the high bits draws the board).
+// every further byte is a move (its low two bits the direction; bit 2 draws the board, at most four
+// times an input).
 // Moves never create or destroy players, boxes or moving walls, and never change Ground.
 #include <array>
 #include <cstdint>
@@ -101,12 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const vellorin::TLayer ground = game.Ground;
   const Counts before = Count(game.Board);
+  int draws = 0;  // a few pictures per input: drawing costs far more than a move
   while (!in.AtEnd()) {
     const uint8_t move = in.Byte();
     game.MovePlayer(static_cast<vellorin::TDirection>(move & 3));
     if (game.Ground != ground) __builtin_trap();
     if (standard && derived && Count(game.Board) != before) __builtin_trap();
-    if (move & 4) {
+    if ((move & 4) && draws++ < 4) {
       try {
         vellorin::DrawBoardOnto(game, tileSet, playerSet, shadowSet, &picture);
       } catch (const plat::EListError&) {
