@@ -13,7 +13,7 @@ namespace {
 // A PNG's own header: the signature, then the IHDR chunk whose first fields are width and height.
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kPngHeaderSize = 24;
-// Larger than any PNG of a 4096x4096 picture needs, small enough for SDL's int sizes.
+// Larger than any PNG of a 4096x4096 picture needs, small enough for the PNG codec's int sizes.
 constexpr uint32_t kMaxPngLength = 256u << 20;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {

@@ -1,7 +1,7 @@
 // The one per-target piece of text drawing: turning a UTF-8 string into a coverage mask in a
 // font. text.cpp does the rest (Windows-1252, clipping, colours, compositing) once for all targets.
-// CMake links exactly one implementation: sdl/text_ttf.cpp (fontconfig + SDL_ttf),
-// win32/text_gdi.cpp (GDI) or web/text_canvas.cpp (a canvas). Calls are serialised by text.cpp.
+// CMake links exactly one implementation, from the target's backend folder: sdl/text_ttf.cpp,
+// win32/text_gdi.cpp or web/text_canvas.cpp. Calls are serialised by text.cpp.
 #pragma once
 
 #include <cstdint>
