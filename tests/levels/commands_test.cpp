@@ -101,6 +101,27 @@ TEST(ImportCommand, PlaysEachStoredSolutionThroughTheGame) {
   EXPECT_EQ(out.str(), "wrote 2 of 2 levels to " + dir.path() + "/out\n");
 }
 
+// The breadth-first search counts pushes only, so its candidates carry no move count; a random
+// reverse game's candidates were solved and do.
+TEST(GenerateCommand, PrintsMovesOnlyWhereASolverCountedThem) {
+  vellorin::test::TempDir dir;
+  const std::string layout = dir.path() + "/layout.txt";
+  std::ofstream(layout) << "#######\n#     #\n#  .  #\n#  @  #\n#     #\n#######\n";
+  for (const bool random : {false, true}) {
+    Arguments args;
+    args.operands = {layout};
+    if (random) args.flags.insert("--random");
+    args.options["--tries"] = "5";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunGenerate(args, out, err), 0) << err.str();
+    const std::vector<std::string> lines = Lines(out.str());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("; ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].find(" 0 moves"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(" moves, ") != std::string::npos, random) << lines[0];
+  }
+}
+
 TEST(ReplayCommand, AMissingLevelIsNamedOnce) {
   const Outcome r = Command(RunReplay, {"/nonexistent/Gone.vrl", "R"});
   EXPECT_EQ(r.status, 1);

@@ -40,9 +40,11 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
   render FILE -o PNG [--data DIR]
       Draws the level as the game draws it, with the image sets from DIR (default: data/ beside
       this program, or the build's game folder).
-  generate LAYOUT.txt [--seed S] [--tries N] [--pulls P] [--keep K]
-      Puts a box on every aim of the drawn layouts, plays backwards at random and prints the
-      candidates that need the most pushes.
+  generate LAYOUT.txt [--states N] [--keep K]
+  generate LAYOUT.txt --random [--seed S] [--tries N] [--pulls P] [--keep K]
+      Puts a box on every aim of the drawn layouts, plays backwards (all positions breadth-first
+      up to N, or random reverse games with --random) and prints the K candidates that need the
+      most pushes.
 
 Level text: # wall, space - _ floor, $ box, . aim, @ player, & moving wall; "3#" repeats, "|"
 starts a new row; blank lines separate levels; Title:/Author: lines; ; comments.

@@ -41,8 +41,10 @@ int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err) {
     for (const Candidate& c : found) {
       std::string board, error;
       LevelToText(c.grid, layout.title, board, error);
-      out << "; " << c.pushes << " pushes" << (c.optimal ? " (fewest)" : "") << ", " << c.moves << " moves, "
-          << c.states << " states\n"
+      // The breadth-first search counts pushes only; a candidate's moves are known when a solver ran.
+      out << "; " << c.pushes << " pushes" << (c.optimal ? " (fewest)" : "") << ", ";
+      if (c.moves > 0) out << c.moves << " moves, ";
+      out << c.states << " states\n"
           << board << "\n";
     }
   }
