@@ -122,6 +122,26 @@ TEST(GenerateCommand, PrintsMovesOnlyWhereASolverCountedThem) {
   }
 }
 
+// The game numbers a .vrl level by its name; the tool plays any name the same way.
+TEST(ReplayCommand, AVrlNameWithoutANumberPlaysAsWell) {
+  vellorin::test::TempDir dir;
+  for (const char* name : {"Castle.vrl", "Two.vrl", "x.VRL", "Level.vrl"}) {
+    const std::string level = dir.path() + "/" + name;
+    WriteLevelFile(Grid(kTwoBoxes), level);
+    const Outcome r = Command(RunReplay, {level, "RRldR"});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.out, level + ": complete after 5 moves, 3 pushes\n");
+  }
+  const std::string text = dir.path() + "/castle.txt";
+  std::ofstream(text) << kTwoBoxes << "Solution: RRldR\n";
+  Arguments args;
+  args.operands = {text};
+  args.options["-o"] = dir.path() + "/out";
+  args.options["--name"] = "Castle.vrl";
+  std::ostringstream out, err;
+  EXPECT_EQ(RunImport(args, out, err), 0) << err.str();
+}
+
 TEST(ReplayCommand, AMissingLevelIsNamedOnce) {
   const Outcome r = Command(RunReplay, {"/nonexistent/Gone.vrl", "R"});
   EXPECT_EQ(r.status, 1);

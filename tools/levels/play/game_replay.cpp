@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/game_state.h"
+#include "platform/errors.h"
 #include "solver/puzzle_map.h"
 
 namespace vellorin::levels {
@@ -35,7 +36,12 @@ std::string Quoted(char c) {
 ReplayResult ReplayMoves(const std::string& level_path, const std::string& moves,
                          const ReplayOptions& options) {
   ReplayPuzzle puzzle;
-  puzzle.LoadLevelFile(level_path);
+  try {
+    puzzle.LoadLevelFile(level_path);
+  } catch (const plat::EConvertError&) {
+    // A .vrl name without a level number (Castle.vrl): the game cannot number the level, but the
+    // board, the ground and the aims are read before that, and a replay needs nothing else.
+  }
   ReplayResult r;
   r.aims = puzzle.AimCount;
   int letter = 0;  // the number of the move being played, counting every move letter
