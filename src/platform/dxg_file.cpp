@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/sys_files.h"
 
 namespace plat {
 namespace {
@@ -148,8 +149,9 @@ void SaveDxg(const std::string& path, const std::vector<TPictureCollectionItem>&
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "wb"));
-  if (!f) throw Exception("Cannot create file \"" + path + "\": " + std::strerror(errno));
+  std::string reason;
+  std::unique_ptr<std::FILE, Closer> f(sys::OpenForWriting(path, reason));
+  if (!f) throw Exception("Cannot create file \"" + path + "\": " + reason);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
   ok = std::fclose(f.release()) == 0 && ok;
   if (!ok) throw Exception("Cannot write file \"" + path + "\"");

@@ -9,18 +9,16 @@
 
 #include "platform/errors.h"
 #include "platform/rtl.h"
+#include "platform/sys_files.h"
 
 namespace plat {
 
 TFileStream::TFileStream(const std::string& path) : path_(path) {
   std::string real = ResolveCase(path);
+#ifdef O_NONBLOCK
   // Opened without blocking, so a FIFO or a device in the file's place cannot hold the game up; only
   // a regular file is read.
-#ifdef O_NONBLOCK
   int fd = ::open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-#else
-  int fd = ::open(real.c_str(), O_RDONLY | O_BINARY);  // no FIFOs to wait for
-#endif
   if (fd < 0) throw EFOpenError(path, std::strerror(errno));
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -30,15 +28,21 @@ TFileStream::TFileStream(const std::string& path) : path_(path) {
     if (folder) throw EFOpenError(path, std::strerror(EISDIR));
     throw EFOpenError(path, st.st_mode != 0 ? kNotARegularFile : std::strerror(reason));
   }
-#ifdef O_NONBLOCK
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-#endif
   file_.reset(::fdopen(fd, "rb"));
   if (!file_) {
     int reason = errno;
     ::close(fd);
     throw EFOpenError(path, std::strerror(reason));
   }
+#else
+  // Windows: no FIFOs to wait for; the system's own open, with writes by others denied while the
+  // file is read.
+  if (sys::Stat(real).folder) throw EFOpenError(path, std::strerror(EISDIR));
+  std::string reason;
+  file_.reset(sys::OpenForReading(real, reason));
+  if (!file_) throw EFOpenError(path, reason);
+#endif
 }
 
 size_t TFileStream::Read(void* out, size_t size) { return std::fread(out, 1, size, file_.get()); }
@@ -59,9 +63,7 @@ int32_t TFileStream::ReadInt32() {
 }
 
 uint64_t TFileStream::Size() const {
-  struct stat st{};
-  if (::fstat(fileno(file_.get()), &st) != 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
+  return sys::SizeOf(file_.get());
 }
 
 FileIdentity TFileStream::Identity() const {

@@ -1,7 +1,5 @@
 #include "platform/midi_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/rtl.h"
+#include "platform/sys_files.h"
 
 namespace plat {
 namespace {
@@ -178,21 +177,22 @@ MidiFileData LoadMidiFile(const std::string& path) {
   struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  struct stat st {};
-  if (::stat(out.path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+  sys::PathInfo st = sys::Stat(out.path);
+  if (!st.exists) {
+    if (st.missing) {
       throw EMCIDeviceError("The specified file cannot be found: \"" + path +
                             "\". Make sure the path and filename are correct.");
     }
-    throw EMCIDeviceError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    throw EMCIDeviceError("Cannot open \"" + path + "\": " + st.error);
   }
-  if (!S_ISREG(st.st_mode)) throw EMCIDeviceError("Cannot open \"" + path + "\": it is not a file");
-  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
+  if (!st.regular) throw EMCIDeviceError("Cannot open \"" + path + "\": it is not a file");
+  if (st.size > kMaxFileBytes) {
     throw EMCIDeviceError("Cannot play \"" + path + "\": the file is too large for a MIDI file");
   }
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(out.path.c_str(), "rb"));
-  if (!f) throw EMCIDeviceError("Cannot open \"" + path + "\": " + std::strerror(errno));
-  out.bytes.resize(static_cast<size_t>(st.st_size));
+  std::string reason;
+  std::unique_ptr<std::FILE, FileCloser> f(sys::OpenForReading(out.path, reason));
+  if (!f) throw EMCIDeviceError("Cannot open \"" + path + "\": " + reason);
+  out.bytes.resize(static_cast<size_t>(st.size));
   if (!out.bytes.empty() && std::fread(out.bytes.data(), 1, out.bytes.size(), f.get()) != out.bytes.size()) {
     throw EMCIDeviceError("Cannot read \"" + path + "\"");
   }

@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/rtl.h"
 #include "platform/surface.h"
+#include "platform/sys_files.h"
 
 namespace plat {
 namespace {
@@ -53,7 +54,8 @@ std::vector<uint8_t> Surface::EncodePng() const {
 
 void Surface::SavePng(const std::string& path) const {
   std::vector<uint8_t> png = EncodePng();
-  FilePtr f(std::fopen(path.c_str(), "wb"));
+  std::string reason;
+  FilePtr f(sys::OpenForWriting(path, reason));
   bool ok = f && std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
   if (f && std::fclose(f.release()) != 0) ok = false;
   if (!ok) throw Exception("Cannot write \"" + path + "\"");
@@ -81,7 +83,8 @@ Surface Surface::DecodePng(const uint8_t* data, size_t size) {
 
 Surface Surface::LoadPng(const std::string& path) {
   RefuseIrregularFile(path);  // a FIFO in the picture's place would hold the open forever
-  FilePtr f(std::fopen(path.c_str(), "rb"));
+  std::string reason;
+  FilePtr f(sys::OpenForReading(path, reason));
   if (!f) throw Exception("Cannot read picture \"" + path + "\": Couldn't open " + path);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];

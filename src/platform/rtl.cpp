@@ -1,9 +1,5 @@
 #include "platform/rtl.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/sys_files.h"
 
 namespace plat {
 namespace {
@@ -36,10 +33,7 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return sys::Stat(path).exists; }
 
 std::mt19937& Generator() {
   static std::mt19937 gen(12345u);
@@ -128,10 +122,7 @@ void SetExecutablePathOverride(std::string path) { ExecutablePathOverride() = st
 
 std::string ExecutablePath() {
   if (!ExecutablePathOverride().empty()) return ExecutablePathOverride();
-  std::vector<char> buf(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  return std::string(buf.data(), static_cast<size_t>(n));
+  return sys::ExecutablePath();
 }
 
 std::string ResolveCase(const std::string& path) {
@@ -151,16 +142,15 @@ std::string ResolveCase(const std::string& path) {
       std::string candidate = resolved + part;
       if (!Exists(candidate)) {
         std::string dir = resolved.empty() ? "." : resolved;
-        DIR* d = ::opendir(dir.c_str());
-        if (d == nullptr) return path;
+        std::vector<std::string> names;
+        if (!sys::ListFolder(dir, names)) return path;
         std::string match;
-        while (dirent* e = ::readdir(d)) {
-          if (EqualsIgnoringAsciiCase(e->d_name, part)) {
-            match = e->d_name;
+        for (const std::string& name : names) {
+          if (EqualsIgnoringAsciiCase(name, part)) {
+            match = name;
             break;
           }
         }
-        ::closedir(d);
         if (match.empty()) return path;
         candidate = resolved + match;
       }
@@ -173,8 +163,7 @@ std::string ResolveCase(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
-  return ::stat(ResolveCase(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return sys::Stat(ResolveCase(path)).regular;
 }
 
 void RefuseIrregularFile(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "platform/application.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/rtl.h"
+#include "platform/sys_files.h"
 #include "shell/main_form.h"
 #include "shell/state_report.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     }
   }
   std::istream& script = scriptPath.empty() ? std::cin : file;
+  plat::sys::UseBinaryStandardStreams();  // the trace is compared byte for byte
 
   plat::HeadlessBackend backend(script, std::cout);
   plat::TApplication app(backend);

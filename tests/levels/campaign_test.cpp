@@ -3,7 +3,6 @@
 // the fewest pushes, which the stored solutions match; the campaign check passes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "check/level_check.h"
+#include "../scratch_dir.h"
 #include "replay.h"
 #include "solver/puzzle_map.h"
 #include "solver/solver.h"
@@ -124,8 +124,7 @@ TEST(Campaign, CheckFindsNoProblemBesidesSolvability) {
 }
 
 TEST(Campaign, CheckReportsGapsAndBrokenLevels) {
-  const fs::path dir = fs::temp_directory_path() / ("vellorin-check-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = ::test::MakeScratchDir("vellorin-check-");
   fs::copy_file(LevelPath(1), dir / "Level1.vrl");
   LevelGrid two = ReadLevelFile(LevelPath(2));
   for (int32_t& v : two.cells)

@@ -2,7 +2,6 @@
 // itself.
 #pragma once
 
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "../scratch_dir.h"
 
 namespace music_test {
 
@@ -78,12 +79,7 @@ inline Bytes ShortPiece(uint32_t noteMs, uint32_t endMs) {
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellorin-music-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-  }
+  ScratchDir() : path_(test::MakeScratchDir("vellorin-music-")) {}
   ~ScratchDir() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
