@@ -206,7 +206,9 @@ TEST(WrappingIncrement, WrapsAroundLikeThirtyTwoBitIntegers) {
 }
 
 TEST_F(LoadLevelFileTest, WindowsSeparatorsInNames) {
-  // A name made on the original system, with backslashes, is split the same way.
+  // A name made on the original system, with backslashes, is split the same way (on Windows the
+  // backslash is a separator, so the file lands in the folder).
+  std::filesystem::create_directory(dir.path() + "/sub");
   std::string path = dir.Write("sub\\Level9.vrl", std::vector<int32_t>(400, 0));
   game.LoadLevelFile(path);
   EXPECT_EQ(game.LevelNumber, 9);

@@ -72,7 +72,7 @@ class TestPuzzle : public TPuzzle {
 // A scratch folder removed with the fixture.
 class TempDir {
  public:
-  TempDir() : path_(test::MakeScratchDir("vellorin-test-")) {}
+  TempDir() : path_(::test::MakeScratchDir("vellorin-test-")) {}
   ~TempDir() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
   std::string Write(const std::string& name, const std::vector<int32_t>& cells, size_t bytes = SIZE_MAX) const {

@@ -141,7 +141,7 @@ TEST(MidiFile, LoadNamesTheFileItCannotPlay) {
   }
   // The start piece is spelled with a small m: it finds the file of the first piece.
   plat::MidiFileData data = plat::LoadMidiFile(dir.Path() + "/DATA/music1.MID");
-  EXPECT_EQ(data.path, piece);
+  EXPECT_TRUE(std::filesystem::equivalent(data.path, piece)) << data.path;
   EXPECT_EQ(data.info.endTick, 200u);
 }
 

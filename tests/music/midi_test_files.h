@@ -79,7 +79,7 @@ inline Bytes ShortPiece(uint32_t noteMs, uint32_t endMs) {
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchDir {
  public:
-  ScratchDir() : path_(test::MakeScratchDir("vellorin-music-")) {}
+  ScratchDir() : path_(::test::MakeScratchDir("vellorin-music-")) {}
   ~ScratchDir() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);

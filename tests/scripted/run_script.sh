@@ -11,13 +11,15 @@
 # Rights, and a Level7.vrl cut short. The script may name $GAME (that folder), $OTHER (a folder
 # elsewhere with Level12.vrl and custom.vrc) and $OUT (a scratch folder for shots). "#setup COMMAND"
 # lines run first in bash, with those names set and the folder helpers loaded.
-# With VELLORIN_UPDATE_GOLDEN=1 the trace and the pictures are written there instead.
+# With VELLORIN_UPDATE_GOLDEN=1 the trace and the pictures are written there instead. VELLORIN_EMULATOR
+# (wine, for a Windows build) runs both programs. Text is drawn by each system's own rasteriser, so
+# VELLORIN_GOLDEN_VARIANT=NAME (windows) takes the golden pictures from golden/NAME/ instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/game_folder.sh"
 mode=$1 headless=$2 build_game=$3 png_same=$4 script=$5
 expected=${script%.txt}.expected
-golden=$(dirname "$script")/golden
+golden=$(dirname "$script")/golden${VELLORIN_GOLDEN_VARIANT:+/$VELLORIN_GOLDEN_VARIANT}
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-script.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -30,7 +32,8 @@ done < <(sed -n 's/^#setup //p' "$script")
 sed -e "s|\$GAME|$tmp/game|g" -e "s|\$OTHER|$tmp/other|g" -e "s|\$OUT|$tmp/out|g" "$script" >"$tmp/script.txt"
 
 status=0
-timeout 60 "$headless" --dir "$tmp/game" "$tmp/script.txt" >"$tmp/raw.txt" 2>"$tmp/err.txt" || status=$?
+run=(${VELLORIN_EMULATOR:+"$VELLORIN_EMULATOR"})
+timeout 60 "${run[@]}" "$headless" --dir "$tmp/game" "$tmp/script.txt" >"$tmp/raw.txt" 2>"$tmp/err.txt" || status=$?
 if ((status != 0)); then
   cat "$tmp/raw.txt" "$tmp/err.txt" >&2
   echo "FAIL: vellorin-headless ended with status $status" >&2
@@ -67,5 +70,5 @@ for shot in "$tmp"/out/*.png; do
   [[ -e "$shot" ]] || continue
   name=$(basename "$shot")
   [[ -f "$golden/$name" ]] || { echo "FAIL: no golden picture $golden/$name" >&2; exit 1; }
-  "$png_same" "$golden/$name" "$shot" || { echo "FAIL: $name differs from its golden picture" >&2; exit 1; }
+  "${run[@]}" "$png_same" "$golden/$name" "$shot" || { echo "FAIL: $name differs from its golden picture" >&2; exit 1; }
 done
