@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Windows: win64 built and its tests run under wine64 (the scripted game included), win32 compiled,
+# both zips made, and the win64 zip played in a real window under wine on Xvfb. The game data comes
+# from stage 10's release build (the data tools are host programs).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+if [[ ! -f build/release/game/data/Menu.png ]]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$(nproc)" --target game-data
+fi
+
+export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
+wineserver=/usr/lib/wine/wineserver
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+
+echo "== win64: configure, build, zip"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j"$(nproc)"
+(cd build/win64 && cpack -G ZIP -B package >/dev/null)
+echo "== win32: configure, build the game, zip (this machine cannot run 32-bit programs)"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j"$(nproc)" --target vellorin vellorin-headless game-data
+(cd build/win32 && cpack -G ZIP -B package >/dev/null)
+ls -l build/win64/package/*.zip build/win32/package/*.zip
+
+echo "== win64: tests under wine64"
+# A warm prefix and a running server first: a cold one costs seconds per test and can hang ctest.
+"$wineserver" -p </dev/null >/dev/null 2>&1
+/usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
+ctest --preset win64 -j"$(nproc)" -E '^windows\.'
+
+echo "== win64 zip: unpacked into an empty folder, played in a real window"
+unpacked=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-zip.XXXXXX")
+trap 'rm -rf "$unpacked"; "$wineserver" -k 2>/dev/null || true' EXIT
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD"/build/win64/package/vellorin-*-win64.zip)
+tests/windows/window_test.sh "$unpacked"/vellorin-*-win64 build/win64/game/vellorin-headless.exe
