@@ -11,6 +11,8 @@ install(DIRECTORY ${VELLORIN_GAME_DIR}/levels ${VELLORIN_GAME_DIR}/data DESTINAT
 install(FILES ${CMAKE_SOURCE_DIR}/assets/windows/README.txt DESTINATION . COMPONENT windows-zip)
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT windows-zip)
 
+# The zip needs only the game and its data: packing builds nothing else (not the tests).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME vellorin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need; skips what is installed.
-# Usage: scripts/deps.sh play|web|test|package
+# Usage: scripts/deps.sh play|web|test|package|windows
 #   play: scripts/packages/build.txt and run.txt
 #   web:  those and web.txt (the browser build, scripts/web)
 #   test: every list in scripts/packages/ (each test stage brings its own list)
 #   package: build.txt, run.txt and deb.txt (making the Debian package; the build draws the menu
 #            picture and the screenshots with the fonts run.txt brings)
+#   windows: build.txt, run.txt and windows.txt (making the Windows zips, scripts/windows-zips)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ lists=(scripts/packages/build.txt scripts/packages/run.txt)
 if [[ "${1:-play}" == web ]]; then lists+=(scripts/packages/web.txt); fi
 if [[ "${1:-play}" == test ]]; then lists=(scripts/packages/*.txt); fi
 if [[ "${1:-play}" == package ]]; then lists+=(scripts/packages/deb.txt); fi
+if [[ "${1:-play}" == windows ]]; then lists+=(scripts/packages/windows.txt); fi
 
 pkgs=()
 for list in "${lists[@]}"; do
