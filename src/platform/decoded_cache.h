@@ -22,8 +22,14 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 
   static FileIdentity Of(const struct stat& st) {
+#ifdef _WIN32
+    // Windows' C library keeps whole seconds only.
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtime), 0};
+#else
     return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+#endif
   }
 };
 

@@ -167,10 +167,10 @@ bool FileExists(const std::string& path) {
 }
 
 void RefuseIrregularFile(const std::string& path) {
-  struct stat st{};
-  if (::stat(ResolveCase(path).c_str(), &st) != 0) return;
-  if (S_ISDIR(st.st_mode)) throw EFOpenError(path, std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw EFOpenError(path, kNotARegularFile);
+  sys::PathInfo info = sys::Stat(ResolveCase(path));
+  if (!info.exists) return;
+  if (info.folder) throw EFOpenError(path, std::strerror(EISDIR));
+  if (!info.regular) throw EFOpenError(path, kNotARegularFile);
 }
 
 void Randomize() { Generator().seed(static_cast<std::mt19937::result_type>(TimeOfDaySource()())); }

@@ -173,6 +173,7 @@ TEST_F(LoadLevelFileTest, ConversionMessageNamesTheText) {
   }
 }
 
+#ifndef _WIN32  // FIFOs and /dev/null are POSIX's
 // Something that is not a regular file in a level's place is refused at once, naming the path, and
 // changes nothing; a FIFO without a writer would otherwise hold the open forever.
 TEST_F(LoadLevelFileTest, OnlyRegularFilesAreRead) {
@@ -198,6 +199,7 @@ TEST_F(LoadLevelFileTest, OnlyRegularFilesAreRead) {
     EXPECT_EQ(g.Board(1, 1), 44);
   }
 }
+#endif
 
 TEST(WrappingIncrement, WrapsAroundLikeThirtyTwoBitIntegers) {
   EXPECT_EQ(WrappingIncrement(-1), 0);

@@ -5,11 +5,16 @@
 source "$(dirname "$0")/../xvfb/lib.sh"
 game=$(cd "$1" && pwd) wine=${2:-/usr/lib/wine/wine64} seconds=${3:-10}
 export WINEDEBUG=-all
+# Wine's desktop belongs to the server of the prefix: one started without this display (a test run
+# before) would leave the game without a screen. This test runs alone and starts its own.
+xvfb_start
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
-xvfb_start
 cd "$XVFB_TMP"
 xvfb_run_bg game "$wine" "$game/vellorin.exe"
 pid=$XVFB_LAST_PID

@@ -7,6 +7,12 @@
 source "$(dirname "$0")/../xvfb/lib.sh"
 game=$(cd "$1" && pwd) headless=$2 wine=${3:-/usr/lib/wine/wine64}
 export WINEDEBUG=-all
+# Wine's desktop belongs to the server of the prefix: one started without this display (a test run
+# before) would leave the game without a screen. This test runs alone and starts its own.
+xvfb_start
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 [[ -f "$game/vellorin.exe" ]] || xvfb_fail "no vellorin.exe in $game"
 
 cat >"$XVFB_TMP/script.txt" <<SCRIPT
@@ -29,7 +35,6 @@ done
 # The bounding box (WxH+X+Y) of what is not black.
 ink_box() { convert "$1" -trim -format '%wx%h%X%Y' info:; }
 
-xvfb_start
 cd "$XVFB_TMP"  # the game finds its folder from its own path, not from here
 xvfb_run_bg game "$wine" "$game/vellorin.exe"
 pid=$XVFB_LAST_PID

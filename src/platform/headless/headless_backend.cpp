@@ -41,12 +41,14 @@ HeadlessBackend::HeadlessBackend(std::istream& script, std::ostream& out)
   // fuzzer plays thousands of games in one process. Freed memory is kept for the next picture instead
   // of going back to the system and being faulted in again page by page, which made up most of a
   // game's start-up time. The process's memory stays as high as its peak, which does not grow.
+#ifdef M_MMAP_THRESHOLD  // glibc's allocator; Windows' keeps freed memory by itself
   static const bool kept = [] {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return true;
   }();
   (void)kept;
+#endif
 }
 
 HeadlessBackend::~HeadlessBackend() = default;
