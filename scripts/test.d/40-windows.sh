@@ -10,6 +10,7 @@ if [[ ! -f build/release/game/data/Menu.png ]]; then
 fi
 
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"  # the server refuses to start for a prefix folder that does not exist yet
 wineserver=/usr/lib/wine/wineserver
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
