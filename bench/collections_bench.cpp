@@ -5,10 +5,10 @@
 // so that one level's search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
-//                           [--weight W | --packing] [--verbose]
+//                           [--weight W | --packing | --features] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
-//   staged solve the level tool runs, --packing the greedy search by packing order; --verbose prints a line per level.
+//   staged solve the level tool runs, --packing the greedy search by packing order, --features the feature-space search; --verbose prints a line per level.
 //
 // Per set it prints: solved / importable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.
@@ -122,7 +122,7 @@ Outcome SolveInChild(const PuzzleMap& map, const SolverOptions& options, long me
     lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(memory_mb) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &lim);
     Outcome c;
-    const SolveResult r = options.weight > 1 || options.packing ? Solve(map, options) : SolveStaged(map, options);
+    const SolveResult r = options.weight > 1 || options.packing || options.features ? Solve(map, options) : SolveStaged(map, options);
     c.status = static_cast<int>(r.status);
     c.pushes = r.pushes;
     c.optimal = r.optimal ? 1 : 0;
@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
   int first = 1, last = 1 << 30;
   bool verbose = false;
   bool packing = false;  // only the greedy search by packing order
+  bool features = false;  // only the feature-space search
   double weight = 1;  // above 1: that one weighted search instead of the staged solve
   std::vector<std::string> sets;
   for (int i = 2; i < argc; ++i) {
@@ -191,6 +192,8 @@ int main(int argc, char** argv) {
       weight = std::atof(argv[++i]);
     } else if (a == "--packing") {
       packing = true;
+    } else if (a == "--features") {
+      features = true;
     } else if (a == "--verbose") {
       verbose = true;
     } else {
@@ -221,6 +224,7 @@ int main(int argc, char** argv) {
   options.max_seconds = seconds;
   options.weight = weight;
   options.packing = packing;
+  options.features = features;
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.
   options.max_states = std::max<int64_t>(1'000'000, static_cast<int64_t>(memory_mb) * 1024 * 1024 / 140);
   std::printf("per level: %.0f s, %ld MB, one thread\n\n", seconds, memory_mb);

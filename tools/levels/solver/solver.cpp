@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <queue>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct Node {
   int32_t parent;
   uint16_t g;
   uint16_t h;
-  uint16_t from;  // the pushed piece's cell before the push
+  uint16_t from;    // the pushed piece's cell before the push
+  uint16_t weight;  // feature search: the moves on the way here that achieved nothing
   uint8_t dir;
+  uint8_t run;  // pushes in that direction (more than one through a tunnel)
   uint8_t closed;
 };
 
@@ -48,7 +51,7 @@ class Search {
         stride_(1 + nb_ + nw_),
         weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
         boxes_match_aims_(map.boxes.size() == map.aims.size()) {
-    if (options_.packing) {
+    if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
       filled_.resize(map.aims.size());
       weight_pct_ = 0;  // never claims the fewest pushes
@@ -68,7 +71,12 @@ class Search {
   int WallsOnAims(const uint16_t* state) const;
   int ChildBound(const uint16_t* child, int moved, int dest);
   uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
+  int Packed(const uint16_t* state);
   void NextAims(std::vector<int>& next);
+  int Regions();
+  int TunnelRun(int dest, int off) const;
+  void Push(uint32_t cell, const OpenEntry& entry);
+  bool Pop(OpenEntry& entry);
   bool Frozen(int cell);
   bool BlockedOn(int cell, int off);
   bool Deadlocked(int dest);
@@ -92,7 +100,12 @@ class Search {
   std::vector<uint16_t> arena_;
   std::vector<Node> nodes_;
   std::vector<int32_t> table_;
-  std::priority_queue<OpenEntry> open_;
+  // The open states by feature cell; the cells take turns (one cell holds everything when the
+  // search ranks by cost alone).
+  std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
+  uint32_t turn_ = 0;
+  std::vector<uint16_t> parent_state_;
+  std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
 
   std::array<uint8_t, kMapCells> occ_{};
   std::array<uint8_t, kMapCells> mark_{};
@@ -107,6 +120,7 @@ class Search {
   PackingOrder order_;
   std::vector<char> filled_;
   std::vector<int> next_aims_, first_empty_;
+  std::vector<char> packed_box_;
   // PI-corral pruning: allowed_[cell] marks the pieces whose pushes are expanded.
   std::vector<uint32_t> corral_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t corral_stamp_ = 0;
@@ -154,6 +168,24 @@ int Search::Heuristic(const uint16_t* state) {
 // The open list's key: g + weight * h, or in packing mode the aims still to pack, then h.
 uint32_t Search::Priority(const uint16_t* state, uint32_t g, uint32_t h) {
   if (!options_.packing) return g * 100u + weight_pct_ * h;
+  const int packed = Packed(state);
+  int on_aims = 0;
+  uint32_t nearest = 127;
+  for (int b = 0; b < nb_; ++b) {
+    const int cell = state[1 + b];
+    if (map_.aim[static_cast<size_t>(cell)]) ++on_aims;
+    if (!packed_box_[static_cast<size_t>(b)])
+      for (int a : next_aims_) nearest = std::min<uint32_t>(nearest, dist_.To(static_cast<size_t>(a), cell));
+  }
+  const auto unpacked = static_cast<uint32_t>(static_cast<int>(map_.aims.size()) - packed);
+  // A box resting on an aim out of order will likely have to leave it again.
+  const uint32_t key = h + static_cast<uint32_t>(on_aims - packed) * kOutOfOrderPenalty;
+  return (std::min<uint32_t>(unpacked, 511) << 23) + (nearest << 16) + std::min<uint32_t>(key, 0xFFFF);
+}
+
+// Aims packed in the packing order; leaves the next aims to fill in next_aims_ and which boxes are
+// packed in packed_box_.
+int Search::Packed(const uint16_t* state) {
   std::fill(filled_.begin(), filled_.end(), 0);
   for (int b = 0; b < nb_; ++b) {
     if (!map_.aim[state[1 + b]]) continue;
@@ -161,26 +193,82 @@ uint32_t Search::Priority(const uint16_t* state, uint32_t g, uint32_t h) {
     filled_[static_cast<size_t>(it - map_.aims.begin())] = 1;
   }
   // The next aims to pack: in each group the empty aims of the lowest rank. Packed boxes stand on
-  // aims ranked no later than those; how far the nearest other box is from a next aim.
+  // aims ranked no later than those.
   NextAims(next_aims_);
-  int packed = 0, on_aims = 0;
-  uint32_t nearest = 127;
+  packed_box_.assign(static_cast<size_t>(nb_), 0);
+  int packed = 0;
   for (int b = 0; b < nb_; ++b) {
     const int cell = state[1 + b];
-    if (map_.aim[static_cast<size_t>(cell)]) {
-      ++on_aims;
-      const auto a = static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
-      if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
-        ++packed;
-        continue;
+    if (!map_.aim[static_cast<size_t>(cell)]) continue;
+    const auto a = static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
+    if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
+      ++packed;
+      packed_box_[static_cast<size_t>(b)] = 1;
+    }
+  }
+  return packed;
+}
+
+// How many separate areas the pieces (as they stand in occ_) cut the open cells into.
+int Search::Regions() {
+  const uint32_t id = ++stamp_;
+  int regions = 0;
+  for (int start = 0; start < kMapCells; ++start) {
+    if (!map_.open[static_cast<size_t>(start)] || occ_[static_cast<size_t>(start)] != kEmpty ||
+        region_seen_[static_cast<size_t>(start)] == id)
+      continue;
+    ++regions;
+    queue_.clear();
+    queue_.push_back(start);
+    region_seen_[static_cast<size_t>(start)] = id;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      for (int off : kDirOffset) {
+        const int n = queue_[head] + off;
+        if (region_seen_[static_cast<size_t>(n)] == id || !map_.open[static_cast<size_t>(n)] ||
+            occ_[static_cast<size_t>(n)] != kEmpty)
+          continue;
+        region_seen_[static_cast<size_t>(n)] = id;
+        queue_.push_back(n);
       }
     }
-    for (int a : next_aims_) nearest = std::min<uint32_t>(nearest, dist_.To(static_cast<size_t>(a), cell));
   }
-  const auto unpacked = static_cast<uint32_t>(static_cast<int>(map_.aims.size()) - packed);
-  // A box resting on an aim out of order will likely have to leave it again.
-  const uint32_t key = h + static_cast<uint32_t>(on_aims - packed) * kOutOfOrderPenalty;
-  return (std::min<uint32_t>(unpacked, 511) << 23) + (nearest << 16) + std::min<uint32_t>(key, 0xFFFF);
+  return regions;
+}
+
+// A box just pushed by `off` onto `dest`, the player behind it: when box and player both stand in a
+// tunnel (fixed walls on both sides across the push), the box can only go on, so it is pushed on
+// until it leaves the tunnel or reaches an aim. Returns the extra pushes (0: none).
+int Search::TunnelRun(int dest, int off) const {
+  const int side = off == 1 || off == -1 ? kMapSide : 1;
+  auto walled = [&](int c) {
+    return !map_.open[static_cast<size_t>(c - side)] && !map_.open[static_cast<size_t>(c + side)];
+  };
+  int run = 0;
+  int box = dest;
+  while (run < 60 && !map_.aim[static_cast<size_t>(box)] && walled(box) && walled(box - off)) {
+    const int next = box + off;
+    if (!map_.open[static_cast<size_t>(next)] || occ_[static_cast<size_t>(next)] != kEmpty) break;
+    if (boxes_match_aims_ && dist_.Dead(next)) break;
+    box = next;
+    ++run;
+  }
+  return run;
+}
+
+void Search::Push(uint32_t cell, const OpenEntry& entry) {
+  open_[cell].push(entry);
+}
+
+// The next state to expand: the cells take turns in key order.
+bool Search::Pop(OpenEntry& entry) {
+  if (open_.empty()) return false;
+  auto it = open_.lower_bound(turn_);
+  if (it == open_.end()) it = open_.begin();
+  entry = it->second.top();
+  it->second.pop();
+  turn_ = it->first + 1;
+  if (it->second.empty()) open_.erase(it);
+  return true;
 }
 
 void Search::NextAims(std::vector<int>& next) {
@@ -417,10 +505,11 @@ std::string Search::Replay(int32_t goal) {
     const Node& n = nodes_[static_cast<size_t>(id)];
     const int off = kDirOffset[n.dir];
     moves += Path(player, n.from - off);
-    moves.push_back(kPushLetter[n.dir]);
-    occ_[static_cast<size_t>(n.from + off)] = occ_[n.from];
+    const int to = n.from + off * n.run;
+    moves.append(n.run, kPushLetter[n.dir]);
+    occ_[static_cast<size_t>(to)] = occ_[n.from];
     occ_[n.from] = kEmpty;
-    player = n.from;
+    player = to - off;
   }
   return moves;
 }
@@ -467,27 +556,41 @@ SolveResult Search::Run() {
   table_.assign(1 << 16, -1);
   size_t slot = 0;
   Find(root.data(), slot);
-  const int32_t root_id = Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0}, slot);
+  const int32_t root_id = Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
   if (h0 == 0) {
     Finish(r, root_id);
     return done(r);
   }
-  open_.push({Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
+  // Feature search: a state's cell is (aims packed in order, regions); a push that raises the first
+  // or lowers the second is progress, any other push adds one to the state's weight.
+  auto cell_of = [&](int packed, int regions) {
+    return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
+  };
+  auto feature_key = [&](uint32_t weight, uint32_t h) { static const int mode = getenv("FK") ? atoi(getenv("FK")) : 0; if (mode == 1) return h; if (mode == 2) return weight * 4 + h; if (mode == 3) return weight + h * 4; return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; };
+  if (options_.features) {
+    Push(cell_of(Packed(root.data()), Regions()), {feature_key(0, static_cast<uint32_t>(h0)), 0, root_id});
+  } else {
+    Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
+  }
+  const bool macros = options_.features;
 
   std::vector<uint16_t> child(static_cast<size_t>(stride_));
   const int pieces = nb_ + nw_;
-  while (!open_.empty()) {
-    const OpenEntry top = open_.top();
-    open_.pop();
+  OpenEntry top{};
+  while (Pop(top)) {
     Node& cur = nodes_[static_cast<size_t>(top.id)];
     if (cur.closed || cur.g != top.g) continue;
     cur.closed = 1;
     const uint16_t g = cur.g;
+    const uint16_t weight = cur.weight;
+    // The piece the last push moved: pushing it on continues one move of the feature search.
+    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir] * cur.run;
     ++r.expanded;
     if ((r.expanded & 63) == 0 &&
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;
       r.reason = "time limit reached";
+      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu\n", map_.aims.size()); }
       return done(r);
     }
     if (static_cast<int64_t>(nodes_.size()) >= options_.max_states) {
@@ -496,14 +599,19 @@ SolveResult Search::Run() {
       return done(r);
     }
 
-    std::copy(State(top.id), State(top.id) + stride_, child.begin());
-    const std::vector<uint16_t> parent_state = child;
+    parent_state_.assign(State(top.id), State(top.id) + stride_);
+    const std::vector<uint16_t>& parent_state = parent_state_;
     occ_.fill(kEmpty);
     for (int i = 1; i <= pieces; ++i)
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
     Reach(parent_state[0], parent_seen_, parent_stamp);
     RestrictToCorral(parent_stamp, pieces);
+    int parent_packed = 0, parent_regions = 0;
+    if (options_.features) {
+      parent_packed = Packed(parent_state.data());
+      parent_regions = Regions();
+    }
     parent_matched_ = Heuristic(parent_state.data()) - WallsOnAims(parent_state.data());
     parent_scratch_.u = scratch_.u;
     parent_scratch_.v = scratch_.v;
@@ -515,11 +623,13 @@ SolveResult Search::Run() {
       const uint8_t type = occ_[static_cast<size_t>(c)];
       for (int d = 0; d < 4; ++d) {
         const int off = kDirOffset[static_cast<size_t>(d)];
-        const int dest = c + off;
+        int dest = c + off;
         if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp ||
             !map_.open[static_cast<size_t>(dest)] || occ_[static_cast<size_t>(dest)] != kEmpty)
           continue;
         occ_[static_cast<size_t>(c)] = kEmpty;
+        const int run = 1 + (macros && type == kBoxPiece ? TunnelRun(dest, off) : 0);
+        dest = c + off * run;
         occ_[static_cast<size_t>(dest)] = type;
         if (!Deadlocked(dest)) {
           std::copy(parent_state.begin(), parent_state.end(), child.begin());
@@ -535,7 +645,7 @@ SolveResult Search::Run() {
             std::swap(child[static_cast<size_t>(k + 1)], child[static_cast<size_t>(k)]);
             ++k;
           }
-          child[0] = static_cast<uint16_t>(Reach(c, seen_, ++stamp_));
+          child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
           const int h = ChildBound(child.data(), i, dest);
 #ifdef VELLORIN_CHECK_BOUND
           {
@@ -552,9 +662,23 @@ SolveResult Search::Run() {
           }
 #endif
           if (h >= 0) {
-            const auto g2 = static_cast<uint16_t>(g + 1);
-            const Node node{
-                top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), static_cast<uint8_t>(d), 0};
+            const auto g2 = static_cast<uint16_t>(g + run);
+            uint32_t cell = 0;
+            uint16_t w2 = 0;
+            if (options_.features) {
+              const int packed = Packed(child.data()), regions = Regions();
+              cell = cell_of(packed, regions);
+              const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
+              w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1), 0xFFFF));
+            }
+            const Node node{top.id,
+                            g2,
+                            static_cast<uint16_t>(h),
+                            static_cast<uint16_t>(c),
+                            w2,
+                            static_cast<uint8_t>(d),
+                            static_cast<uint8_t>(run),
+                            0};
             size_t s = 0;
             int32_t id = Find(child.data(), s);
             if (id < 0) {
@@ -569,7 +693,11 @@ SolveResult Search::Run() {
                 Finish(r, id);
                 return done(r);
               }
-              open_.push({Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
+              if (options_.features) {
+                Push(cell, {feature_key(w2, static_cast<uint32_t>(h)), g2, id});
+              } else {
+                Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
+              }
             }
           }
         }
@@ -577,6 +705,11 @@ SolveResult Search::Run() {
         occ_[static_cast<size_t>(c)] = type;
       }
     }
+  }
+  if (macros) {  // tunnel moves skip positions, so an exhausted search proves nothing
+    r.status = SolveStatus::kLimitReached;
+    r.reason = "the feature search ran out of positions";
+    return done(r);
   }
   r.reason = "no sequence of moves completes the level";
   return done(r);

@@ -30,6 +30,11 @@ struct SolverOptions {
   // first, then the lower bound decides. Fast on crowded levels with goal rooms; no fewest-push
   // claim (the weight is then ignored).
   bool packing = false;
+  // Feature-space search: states are grouped by what they have achieved (aims packed in order, how
+  // many regions the pieces cut the player's space into) and the groups take turns, each offering
+  // its most promising state. Boxes pushed into a tunnel travel through it in one move. No
+  // fewest-push claim.
+  bool features = false;
 };
 
 enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
