@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <queue>
 #include <vector>
 
@@ -53,6 +55,7 @@ class Search {
         boxes_match_aims_(map.boxes.size() == map.aims.size()) {
     if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
+      if (getenv("FDEBUG")) for (size_t i = 0; i < map.aims.size(); ++i) fprintf(stderr, "aim %d,%d rank %d group %d\n", MapX(map.aims[i]), MapY(map.aims[i]), order_.rank[i], order_.group[i]);
       filled_.resize(map.aims.size());
       weight_pct_ = 0;  // never claims the fewest pushes
     }
@@ -80,6 +83,8 @@ class Search {
   bool Frozen(int cell);
   bool BlockedOn(int cell, int off);
   bool Deadlocked(int dest);
+  bool CorralDeadlock(int dest, int player, uint32_t reach);
+  bool CorralSearch(uint64_t key);
   void RestrictToCorral(uint32_t reach_stamp, int pieces);
   size_t Hash(const uint16_t* state) const;
   int32_t Find(const uint16_t* state, size_t& slot) const;
@@ -126,6 +131,14 @@ class Search {
   uint32_t corral_stamp_ = 0;
   std::array<uint8_t, kMapCells> allowed_{};
   std::vector<int> barrier_, best_barrier_;
+  // Corral deadlocks: the area a push closed off, the boxes kept for its search, and what earlier
+  // searches found (by the kept boxes and the player's place).
+  std::vector<int> region_, kept_;
+  std::vector<uint32_t> sub_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<uint32_t> sub_child_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::unordered_map<uint64_t, bool> corral_cache_;
+  std::unordered_set<uint64_t> sub_visited_;
+  std::vector<uint16_t> sub_stack_;
 };
 
 // Flood fill of the cells the player can walk to; returns the smallest, the state's normal form.
@@ -353,6 +366,121 @@ bool Search::Deadlocked(int dest) {
   return false;
 }
 
+// Corral deadlocks. A push that closes off an area the player cannot enter, with work left in it,
+// is examined by a small search of its own: every box outside the area is taken away (which can only
+// make things easier) and the boxes of the area are pushed about. If that search can neither put
+// them all on aims nor open the area to the player, the position is lost. Small searches that run
+// out of room prove nothing.
+constexpr size_t kCorralBoxes = 10;
+constexpr size_t kCorralStates = 600;
+
+bool Search::CorralDeadlock(int dest, int player, uint32_t reach) {
+  if (!boxes_match_aims_ || occ_[static_cast<size_t>(dest)] != kBoxPiece) return false;
+  auto outside = [&](int c) {
+    return map_.open[static_cast<size_t>(c)] && seen_[static_cast<size_t>(c)] != reach;
+  };
+  const uint32_t id = ++corral_stamp_;
+  region_.clear();
+  for (int off : kDirOffset) {
+    const int n = dest + off;
+    if (outside(n) && occ_[static_cast<size_t>(n)] == kEmpty && corral_[static_cast<size_t>(n)] != id) {
+      corral_[static_cast<size_t>(n)] = id;
+      region_.push_back(n);
+    }
+  }
+  if (region_.empty()) return false;
+  kept_.clear();
+  bool work = false;
+  for (size_t head = 0; head < region_.size(); ++head) {
+    const int c = region_[head];
+    if (occ_[static_cast<size_t>(c)] == kBoxPiece) {
+      kept_.push_back(c);
+      if (!map_.aim[static_cast<size_t>(c)]) work = true;
+      if (kept_.size() > kCorralBoxes) return false;
+    } else if (occ_[static_cast<size_t>(c)] == kEmpty && map_.aim[static_cast<size_t>(c)]) {
+      work = true;
+    }
+    for (int off : kDirOffset) {
+      const int n = c + off;
+      if (outside(n) && corral_[static_cast<size_t>(n)] != id) {
+        corral_[static_cast<size_t>(n)] = id;
+        region_.push_back(n);
+      }
+    }
+  }
+  if (!work) return false;
+  std::sort(kept_.begin(), kept_.end());
+  const size_t k = kept_.size();
+  const auto saved = occ_;
+  auto load = [&](const uint16_t* st) {
+    occ_.fill(kEmpty);
+    for (size_t i = 0; i < k; ++i) occ_[st[1 + i]] = kBoxPiece;
+  };
+  auto key_of = [&](const uint16_t* st) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ k;
+    for (size_t i = 0; i <= k; ++i) {
+      h ^= st[i];
+      h *= 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    return h;
+  };
+  std::vector<uint16_t> cur(k + 1), next(k + 1);
+  for (size_t i = 0; i < k; ++i) cur[1 + i] = static_cast<uint16_t>(kept_[i]);
+  load(cur.data());
+  cur[0] = static_cast<uint16_t>(Reach(player, sub_child_seen_, ++stamp_));
+  const uint64_t start_key = key_of(cur.data());
+  if (const auto it = corral_cache_.find(start_key); it != corral_cache_.end()) {
+    occ_ = saved;
+    return it->second;
+  }
+  bool dead = true;
+  sub_visited_.clear();
+  sub_visited_.insert(start_key);
+  sub_stack_.assign(cur.begin(), cur.end());
+  while (dead && !sub_stack_.empty()) {
+    std::copy(sub_stack_.end() - static_cast<std::ptrdiff_t>(k + 1), sub_stack_.end(), cur.begin());
+    sub_stack_.resize(sub_stack_.size() - (k + 1));
+    load(cur.data());
+    const uint32_t here = ++stamp_;
+    Reach(cur[0], sub_seen_, here);
+    for (int c : region_) {
+      if (saved[static_cast<size_t>(c)] == kEmpty && sub_seen_[static_cast<size_t>(c)] == here) dead = false;
+    }
+    for (size_t i = 0; dead && i < k; ++i) {
+      const int box = cur[1 + i];
+      for (int off : kDirOffset) {
+        const int to = box + off;
+        if (sub_seen_[static_cast<size_t>(box - off)] != here || !map_.open[static_cast<size_t>(to)] ||
+            occ_[static_cast<size_t>(to)] != kEmpty || dist_.Dead(to))
+          continue;
+        occ_[static_cast<size_t>(box)] = kEmpty;
+        occ_[static_cast<size_t>(to)] = kBoxPiece;
+        if (!Deadlocked(to)) {
+          next = cur;
+          next[1 + i] = static_cast<uint16_t>(to);
+          std::sort(next.begin() + 1, next.end());
+          bool all_on_aims = true;
+          for (size_t j = 0; j < k; ++j) all_on_aims = all_on_aims && map_.aim[next[1 + j]];
+          next[0] = static_cast<uint16_t>(Reach(box, sub_child_seen_, ++stamp_));
+          if (all_on_aims || sub_visited_.size() >= kCorralStates) {
+            dead = false;
+          } else if (sub_visited_.insert(key_of(next.data())).second) {
+            sub_stack_.insert(sub_stack_.end(), next.begin(), next.end());
+          }
+        }
+        occ_[static_cast<size_t>(to)] = kEmpty;
+        occ_[static_cast<size_t>(box)] = kBoxPiece;
+        if (!dead) break;
+      }
+    }
+  }
+  occ_ = saved;
+  if (corral_cache_.size() > 4'000'000) corral_cache_.clear();
+  corral_cache_.emplace(start_key, dead);
+  return dead;
+}
+
 // Corral pruning. A corral is a region of cells the player cannot reach (pieces inside count as part
 // of it); its barrier is the pieces in it beside a cell the player can reach. When every push of a
 // barrier piece that is possible now goes into the corral (I) and every push into the corral can be
@@ -552,6 +680,23 @@ SolveResult Search::Run() {
     }
     return done(r);
   }
+  if (const char* trace = getenv("FTRACE")) {
+    int pl = map_.player; int np = 0;
+    for (const char* m = trace; *m; ++m) {
+      const char lower = static_cast<char>(tolower(*m));
+      int d = lower == 'l' ? 0 : lower == 'r' ? 1 : lower == 'u' ? 2 : 3;
+      int off = kDirOffset[d]; int nx = pl + off;
+      if (occ_[nx]) { occ_[nx + off] = occ_[nx]; occ_[nx] = 0; ++np;
+        if (Deadlocked(nx + off)) fprintf(stderr, "push %d to %d,%d deadlocked\n", np, MapX(nx+off), MapY(nx+off));
+        if (boxes_match_aims_ && dist_.Dead(nx + off)) fprintf(stderr, "push %d dead square\n", np);
+        Reach(nx, seen_, ++stamp_);
+        if (CorralDeadlock(nx + off, nx, stamp_)) fprintf(stderr, "push %d corral deadlock\n", np); }
+      pl = nx;
+    }
+    fprintf(stderr, "trace done %d pushes\n", np);
+    occ_.fill(kEmpty);
+    for (int i = 1; i < stride_; ++i) occ_[root[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
+  }
   r.lower_bound = h0;
   table_.assign(1 << 16, -1);
   size_t slot = 0;
@@ -564,6 +709,7 @@ SolveResult Search::Run() {
   // Feature search: a state's cell is (aims packed in order, regions); a push that raises the first
   // or lowers the second is progress, any other push adds one to the state's weight.
   auto cell_of = [&](int packed, int regions) {
+    static const int cm = getenv("CM") ? atoi(getenv("CM")) : 0; if (cm == 1) regions = 0; if (cm == 2) packed = 0;
     return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
   };
   auto feature_key = [&](uint32_t weight, uint32_t h) { static const int mode = getenv("FK") ? atoi(getenv("FK")) : 0; if (mode == 1) return h; if (mode == 2) return weight * 4 + h; if (mode == 3) return weight + h * 4; return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; };
@@ -572,7 +718,8 @@ SolveResult Search::Run() {
   } else {
     Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
   }
-  const bool macros = options_.features;
+  const bool macros = options_.features && !getenv("NOMACRO");
+  const bool corrals = !getenv("NOCD");
 
   std::vector<uint16_t> child(static_cast<size_t>(stride_));
   const int pieces = nb_ + nw_;
@@ -606,7 +753,7 @@ SolveResult Search::Run() {
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
     Reach(parent_state[0], parent_seen_, parent_stamp);
-    RestrictToCorral(parent_stamp, pieces);
+    if (getenv("NOCORRAL")) allowed_.fill(1); else RestrictToCorral(parent_stamp, pieces);
     int parent_packed = 0, parent_regions = 0;
     if (options_.features) {
       parent_packed = Packed(parent_state.data());
@@ -646,7 +793,8 @@ SolveResult Search::Run() {
             ++k;
           }
           child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
-          const int h = ChildBound(child.data(), i, dest);
+          const bool corral_dead = corrals && type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
+          const int h = corral_dead ? -1 : ChildBound(child.data(), i, dest);
 #ifdef VELLORIN_CHECK_BOUND
           {
             const int na = static_cast<int>(map_.aims.size());
