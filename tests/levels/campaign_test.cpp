@@ -3,7 +3,6 @@
 // the fewest pushes, which the stored solutions match; the campaign check passes.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +64,12 @@ TEST_P(ShippedLevel, StoredSolutionCompletesTheLevelInTheGame) {
   ASSERT_FALSE(source.solution.empty())
       << "Level" << n << " (\"" << source.title << "\") has no stored solution";
   EXPECT_EQ(test::ReplayInGame(grid, source.solution), "") << "Level" << n << " (\"" << source.title << "\")";
+  // The solver's deadlock checks never call a position on the way to a solution lost.
+  PuzzleMap map;
+  std::string error;
+  ASSERT_TRUE(BuildPuzzleMap(grid, StandardTileNames(), map, error)) << error;
+  const LostPosition lost = FirstLostPush(map, source.solution);
+  EXPECT_EQ(lost.push, 0) << "Level" << n << ": push " << lost.push << " called lost (" << lost.check << ")";
   RecordProperty("pushes", Pushes(source.solution));
   RecordProperty("moves", static_cast<int>(source.solution.size()));
 }

@@ -48,16 +48,24 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
   EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
 }
 
-// The greedy search by packing order settles for a solution: never shorter than the optimum, never
-// claimed as the fewest, and it plays in the game.
-TEST_P(KnownOptimum, PackingSearchSolvesWithoutClaimingTheFewest) {
-  SolverOptions options;
-  options.packing = true;
-  const Solved s = SolveText(GetParam().text, options);
-  ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
-  EXPECT_FALSE(s.result.optimal);
-  EXPECT_GE(s.result.pushes, GetParam().pushes);
-  EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
+// The searches that settle for a solution (greedy by packing order, and the feature search with and
+// without the player's regions): never shorter than the optimum, never claimed as the fewest, and
+// the moves (tunnel runs included) play in the game.
+TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
+  struct Mode {
+    bool packing, features, regions;
+  };
+  for (const Mode mode : {Mode{true, false, false}, Mode{false, true, false}, Mode{false, true, true}}) {
+    SolverOptions options;
+    options.packing = mode.packing;
+    options.features = mode.features;
+    options.regions = mode.regions;
+    const Solved s = SolveText(GetParam().text, options);
+    ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
+    EXPECT_FALSE(s.result.optimal);
+    EXPECT_GE(s.result.pushes, GetParam().pushes);
+    EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The moving wall has to cross the aim to clear the way, then a box takes the aim.
         Known{"WallOffTheAim",
               "#########\n#   .   #\n# $   $ #\n#       #\n####.####\n   #&#\n   # #\n   #@#\n   ###\n", 11},
+        // A box in a tunnel can only go on: the feature search pushes it out of the tunnel in one
+        // move, then once more onto the aim.
+        Known{"Tunnel", " ###\n #@#\n #$#\n # #\n## ##\n#   #\n# . #\n#####\n", 4},
         // More boxes than aims: one box is left where it stands.
         Known{"SpareBox", "#######\n#@$ .$#\n#  $  #\n#######\n", 2}),
     [](const testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
@@ -123,6 +134,35 @@ TEST(Solver, WeightedSearchStillSolvesAndNeverBeatsTheOptimum) {
   EXPECT_FALSE(fast.result.optimal);
   EXPECT_GE(fast.result.pushes, best.result.pushes);
   EXPECT_EQ(test::ReplayInGame(fast.grid, fast.result.moves), "");
+}
+
+// The deadlock checks along a line of play. Pushing the left box up to the top row closes off the
+// aim between the two boxes there: each can only slide along the wall onto that one aim, so the
+// position is lost, though neither box is frozen. A solution never trips a check.
+TEST(Solver, CorralDeadlockIsFoundAndSolutionsPass) {
+  const char* text =
+      "########\n"
+      "#  .$  #\n"
+      "#  #   #\n"
+      "# $    #\n"
+      "#  @ . #\n"
+      "########\n";
+  LevelText t = ParseLevelText(text, "fixture");
+  ASSERT_TRUE(t.levels.at(0).grid);
+  PuzzleMap map;
+  std::string error;
+  ASSERT_TRUE(BuildPuzzleMap(*t.levels[0].grid, StandardTileNames(), map, error)) << error;
+  const LostPosition lost = FirstLostPush(map, "luU");
+  EXPECT_EQ(lost.push, 2);
+  EXPECT_EQ(lost.check, "corral");
+  EXPECT_EQ(FirstLostPush(map, "lu").push, 0);  // one push up: the box can still come down
+  const SolveResult r = Solve(map);
+  ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason;
+  EXPECT_EQ(FirstLostPush(map, r.moves).push, 0) << r.moves;
+  // The right box pushed along the top row into the corner: a dead square, at the second push.
+  const LostPosition corner = FirstLostPush(map, "lluuurrRR");
+  EXPECT_EQ(corner.push, 2);
+  EXPECT_EQ(corner.check, "dead square");
 }
 
 // A goal room whose aims must be filled from the back: pushing the first box onto the nearest aim

@@ -55,13 +55,13 @@ class Search {
         boxes_match_aims_(map.boxes.size() == map.aims.size()) {
     if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
-      if (getenv("FDEBUG")) for (size_t i = 0; i < map.aims.size(); ++i) fprintf(stderr, "aim %d,%d rank %d group %d\n", MapX(map.aims[i]), MapY(map.aims[i]), order_.rank[i], order_.group[i]);
       filled_.resize(map.aims.size());
       weight_pct_ = 0;  // never claims the fewest pushes
     }
   }
 
   SolveResult Run();
+  LostPosition Walk(const std::string& moves);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -680,23 +680,6 @@ SolveResult Search::Run() {
     }
     return done(r);
   }
-  if (const char* trace = getenv("FTRACE")) {
-    int pl = map_.player; int np = 0;
-    for (const char* m = trace; *m; ++m) {
-      const char lower = static_cast<char>(tolower(*m));
-      int d = lower == 'l' ? 0 : lower == 'r' ? 1 : lower == 'u' ? 2 : 3;
-      int off = kDirOffset[d]; int nx = pl + off;
-      if (occ_[nx]) { occ_[nx + off] = occ_[nx]; occ_[nx] = 0; ++np;
-        if (Deadlocked(nx + off)) fprintf(stderr, "push %d to %d,%d deadlocked\n", np, MapX(nx+off), MapY(nx+off));
-        if (boxes_match_aims_ && dist_.Dead(nx + off)) fprintf(stderr, "push %d dead square\n", np);
-        Reach(nx, seen_, ++stamp_);
-        if (CorralDeadlock(nx + off, nx, stamp_)) fprintf(stderr, "push %d corral deadlock\n", np); }
-      pl = nx;
-    }
-    fprintf(stderr, "trace done %d pushes\n", np);
-    occ_.fill(kEmpty);
-    for (int i = 1; i < stride_; ++i) occ_[root[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
-  }
   r.lower_bound = h0;
   table_.assign(1 << 16, -1);
   size_t slot = 0;
@@ -709,17 +692,16 @@ SolveResult Search::Run() {
   // Feature search: a state's cell is (aims packed in order, regions); a push that raises the first
   // or lowers the second is progress, any other push adds one to the state's weight.
   auto cell_of = [&](int packed, int regions) {
-    static const int cm = getenv("CM") ? atoi(getenv("CM")) : 0; if (cm == 1) regions = 0; if (cm == 2) packed = 0;
+    if (!options_.regions) regions = 0;
     return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
   };
-  auto feature_key = [&](uint32_t weight, uint32_t h) { static const int mode = getenv("FK") ? atoi(getenv("FK")) : 0; if (mode == 1) return h; if (mode == 2) return weight * 4 + h; if (mode == 3) return weight + h * 4; return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; };
+  auto feature_key = [&](uint32_t weight, uint32_t h) { return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; };
   if (options_.features) {
     Push(cell_of(Packed(root.data()), Regions()), {feature_key(0, static_cast<uint32_t>(h0)), 0, root_id});
   } else {
     Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
   }
-  const bool macros = options_.features && !getenv("NOMACRO");
-  const bool corrals = !getenv("NOCD");
+  const bool macros = options_.features;
 
   std::vector<uint16_t> child(static_cast<size_t>(stride_));
   const int pieces = nb_ + nw_;
@@ -737,7 +719,6 @@ SolveResult Search::Run() {
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;
       r.reason = "time limit reached";
-      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu\n", map_.aims.size()); }
       return done(r);
     }
     if (static_cast<int64_t>(nodes_.size()) >= options_.max_states) {
@@ -753,7 +734,7 @@ SolveResult Search::Run() {
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
     Reach(parent_state[0], parent_seen_, parent_stamp);
-    if (getenv("NOCORRAL")) allowed_.fill(1); else RestrictToCorral(parent_stamp, pieces);
+    RestrictToCorral(parent_stamp, pieces);
     int parent_packed = 0, parent_regions = 0;
     if (options_.features) {
       parent_packed = Packed(parent_state.data());
@@ -793,7 +774,7 @@ SolveResult Search::Run() {
             ++k;
           }
           child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
-          const bool corral_dead = corrals && type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
+          const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
           const int h = corral_dead ? -1 : ChildBound(child.data(), i, dest);
 #ifdef VELLORIN_CHECK_BOUND
           {
@@ -863,7 +844,48 @@ SolveResult Search::Run() {
   return done(r);
 }
 
+LostPosition Search::Walk(const std::string& moves) {
+  LostPosition lost;
+  occ_.fill(kEmpty);
+  for (MapCell b : map_.boxes) occ_[b] = kBoxPiece;
+  for (MapCell w : map_.moving_walls) occ_[w] = kWallPiece;
+  int player = map_.player, pushes = 0;
+  for (char m : moves) {
+    const char lower = static_cast<char>(m | 0x20);
+    const auto d = static_cast<size_t>(std::find(kStepLetter.begin(), kStepLetter.end(), lower) - kStepLetter.begin());
+    if (player < 0 || d >= 4) break;
+    const int off = kDirOffset[d], next = player + off;
+    if (!map_.open[static_cast<size_t>(next)]) break;
+    if (occ_[static_cast<size_t>(next)] != kEmpty) {
+      const int dest = next + off;
+      if (!map_.open[static_cast<size_t>(dest)] || occ_[static_cast<size_t>(dest)] != kEmpty) break;
+      occ_[static_cast<size_t>(dest)] = occ_[static_cast<size_t>(next)];
+      occ_[static_cast<size_t>(next)] = kEmpty;
+      ++pushes;
+      const bool box = occ_[static_cast<size_t>(dest)] == kBoxPiece;
+      Reach(next, seen_, ++stamp_);
+      if (box && boxes_match_aims_ && dist_.Dead(dest)) {
+        lost.check = "dead square";
+      } else if (Deadlocked(dest)) {
+        lost.check = "frozen";
+      } else if (box && CorralDeadlock(dest, next, stamp_)) {
+        lost.check = "corral";
+      }
+      if (!lost.check.empty()) {
+        lost.push = pushes;
+        return lost;
+      }
+    }
+    player = next;
+  }
+  return lost;
+}
+
 }  // namespace
+
+LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves) {
+  return Search(map, SolverOptions{}).Walk(moves);
+}
 
 SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
   return Search(map, options).Run();
@@ -880,12 +902,23 @@ SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int6
   SolveResult r = Solve(map, first);
   double spent = r.seconds;
   int64_t expanded = r.expanded;
-  for (int stage = 0; stage < 2; ++stage) {
+  // Then the searches that make no claim, each with a share of what is left: the feature search,
+  // the same with the player's regions as a second feature, the greedy search by packing order
+  // and weighted A*.
+  struct Stage {
+    bool features, regions, packing;
+    double share;
+  };
+  static constexpr Stage kStages[] = {
+      {true, false, false, 0.5}, {true, true, false, 0.4}, {false, false, true, 0.5}, {false, false, false, 1.0}};
+  for (const Stage& stage : kStages) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     SolverOptions next = options;
-    next.packing = stage == 0;
+    next.features = stage.features;
+    next.regions = stage.regions;
+    next.packing = stage.packing;
     next.weight = 2.0;
-    next.max_seconds = (options.max_seconds - spent) / (stage == 0 ? 2 : 1);
+    next.max_seconds = (options.max_seconds - spent) * stage.share;
     SolveResult w = Solve(map, next);
     spent += w.seconds;
     expanded += w.expanded;

@@ -9,8 +9,9 @@
 // boxes that can reach no aim (through the matching) and frozen pieces (a box frozen off an aim, a
 // moving wall frozen on one). PI-corral pruning expands only the pushes of one corral's barrier when
 // such a corral exists (it keeps the fewest pushes). The matching is repaired per push, not
-// recomputed. For crowded levels a greedy search ranks states by the aims packed in the level's
-// packing order (see packing_order.h) instead of by cost.
+// recomputed. A push that closes off an area is checked by a small search of that area alone
+// (corral deadlocks). For crowded levels, searches without the fewest-push claim rank states by the
+// aims packed in the level's packing order (see packing_order.h) instead of by cost.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +31,13 @@ struct SolverOptions {
   // first, then the lower bound decides. Fast on crowded levels with goal rooms; no fewest-push
   // claim (the weight is then ignored).
   bool packing = false;
-  // Feature-space search: states are grouped by what they have achieved (aims packed in order, how
-  // many regions the pieces cut the player's space into) and the groups take turns, each offering
-  // its most promising state. Boxes pushed into a tunnel travel through it in one move. No
-  // fewest-push claim.
+  // Feature-space search: states are grouped by what they have achieved (aims packed in the
+  // level's packing order) and the groups take turns, each offering its state with the fewest pushes
+  // that achieved nothing (pushing the same piece on counts as one move), then the lowest bound.
+  // Boxes pushed into a tunnel travel through it in one move. No fewest-push claim.
   bool features = false;
+  // Feature search: the number of areas the pieces cut the player's space into is a second feature.
+  bool regions = false;
 };
 
 enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
@@ -53,9 +56,19 @@ struct SolveResult {
 
 SolveResult Solve(const PuzzleMap& map, const SolverOptions& options = {});
 
+// The deadlock checks along a line of play: the first push (counted from 1) after which the
+// solver would call the position lost, with the check that says so ("dead square", "frozen" or
+// "corral"); push 0 when none does (a solution never trips them). Moves that cannot be played end
+// the walk.
+struct LostPosition {
+  int push = 0;
+  std::string check;
+};
+LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves);
+
 // Plain A* first, within `optimal_states` stored states and a third of the time; when that runs out,
-// the greedy search by packing order and then weighted A* share the rest. The campaign's levels are
-// solved this way.
+// the feature searches, the greedy search by packing order and weighted A* share the rest. The
+// campaign's levels are solved this way.
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
                         int64_t optimal_states = 1'500'000);
 
