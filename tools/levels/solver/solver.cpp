@@ -150,6 +150,7 @@ class Search {
   };
   std::vector<PathStep> path_nodes_;
   std::vector<uint32_t> path_visited_ = std::vector<uint32_t>(kMapCells * 4, 0);
+  std::vector<uint32_t> path_covered_ = std::vector<uint32_t>(kMapCells * 4, 0);
   std::vector<uint32_t> path_seen_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t path_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;
@@ -870,7 +871,7 @@ SolveResult Search::Run() {
 // The shortest way to push the box on `start` onto `target` with every other piece standing still,
 // the player starting where the state being expanded lets it walk (parent_seen_). Leaves the pushes
 // in path_. The search is breadth first over (box cell, side of the player).
-constexpr size_t kPathNodes = 3000;
+constexpr size_t kPathNodes = 800;
 
 bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
   const uint32_t visit = ++path_stamp_;
@@ -885,10 +886,17 @@ bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
   int found = -1;
   for (size_t head = 0; head < path_nodes_.size() && found < 0 && path_nodes_.size() < kPathNodes; ++head) {
     const PathStep at = path_nodes_[head];
+    // Sides of the box the player can walk between are one node: the first of them to be taken
+    // pushes for all.
+    if (path_covered_[static_cast<size_t>(at.cell * 4 + at.side)] == visit) continue;
     occ_[static_cast<size_t>(at.cell)] = kBoxPiece;
     const uint32_t here = ++stamp_;
     Reach(at.cell + kDirOffset[static_cast<size_t>(at.side)], path_seen_, here);
     occ_[static_cast<size_t>(at.cell)] = kEmpty;
+    for (int d = 0; d < 4; ++d) {
+      if (path_seen_[static_cast<size_t>(at.cell + kDirOffset[static_cast<size_t>(d)])] == here)
+        path_covered_[static_cast<size_t>(at.cell * 4 + d)] = visit;
+    }
     for (int e = 0; e < 4 && found < 0; ++e) {
       const int off = kDirOffset[static_cast<size_t>(e)];
       const int to = at.cell + off;
