@@ -1056,13 +1056,12 @@ SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
 }
 
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
-  // The proof of the fewest pushes gets a third of the time; then the greedy search by packing
-  // order, and a weighted A* with what is left.
+  // The proof of the fewest pushes gets a sixth of the time (and `optimal_states`).
   SolverOptions first = options;
   first.weight = 1.0;
   first.packing = false;
   first.max_states = std::min(options.max_states, optimal_states);
-  first.max_seconds = options.max_seconds / 3;
+  first.max_seconds = options.max_seconds / 6;
   SolveResult r = Solve(map, first);
   double spent = r.seconds;
   int64_t expanded = r.expanded;
@@ -1074,7 +1073,7 @@ SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int6
     double share;
   };
   static constexpr Stage kStages[] = {
-      {true, false, false, 0.5}, {true, true, false, 0.4}, {false, false, true, 0.5}, {false, false, false, 1.0}};
+      {true, false, false, 0.6}, {true, true, false, 0.6}, {false, false, true, 0.5}, {false, false, false, 1.0}};
   for (const Stage& stage : kStages) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     SolverOptions next = options;

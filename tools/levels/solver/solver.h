@@ -66,7 +66,7 @@ struct LostPosition {
 };
 LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves);
 
-// Plain A* first, within `optimal_states` stored states and a third of the time; when that runs out,
+// Plain A* first, within `optimal_states` stored states and a sixth of the time; when that runs out,
 // the feature searches, the greedy search by packing order and weighted A* share the rest. The
 // campaign's levels are solved this way.
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
