@@ -31,6 +31,18 @@ Solved SolveText(const std::string& text, SolverOptions options = {}) {
   return s;
 }
 
+PuzzleMap MapOfText(const std::string& text) {
+  PuzzleMap map;
+  LevelText t = ParseLevelText(text, "fixture");
+  if (t.levels.empty() || !t.levels[0].grid) {
+    ADD_FAILURE() << "the fixture does not read";
+    return map;
+  }
+  std::string error;
+  EXPECT_TRUE(BuildPuzzleMap(*t.levels[0].grid, StandardTileNames(), map, error)) << error;
+  return map;
+}
+
 struct Known {
   const char* name;
   const char* text;
@@ -147,11 +159,8 @@ TEST(Solver, CorralDeadlockIsFoundAndSolutionsPass) {
       "# $    #\n"
       "#  @ . #\n"
       "########\n";
-  LevelText t = ParseLevelText(text, "fixture");
-  ASSERT_TRUE(t.levels.at(0).grid);
-  PuzzleMap map;
-  std::string error;
-  ASSERT_TRUE(BuildPuzzleMap(*t.levels[0].grid, StandardTileNames(), map, error)) << error;
+  const PuzzleMap map = MapOfText(text);
+  ASSERT_FALSE(map.aims.empty());
   const LostPosition lost = FirstLostPush(map, "luU");
   EXPECT_EQ(lost.push, 2);
   EXPECT_EQ(lost.check, "corral");
@@ -177,11 +186,8 @@ TEST(Solver, GoalRoomIsPackedFromTheBack) {
       "   #  $ @#\n"
       "   #     #\n"
       "   #######\n";
-  LevelText t = ParseLevelText(text, "fixture");
-  ASSERT_TRUE(t.levels.at(0).grid);
-  PuzzleMap map;
-  std::string error;
-  ASSERT_TRUE(BuildPuzzleMap(*t.levels[0].grid, StandardTileNames(), map, error)) << error;
+  const PuzzleMap map = MapOfText(text);
+  ASSERT_FALSE(map.aims.empty());
   const PackingOrder order = ComputePackingOrder(map);
   ASSERT_EQ(order.rank.size(), 6u);
   EXPECT_EQ(order.groups, 1);
