@@ -69,6 +69,7 @@ TEST(ReplayCommand, SaysWhetherTheMovesCompleteTheLevel) {
       {"RRldR", 0, "complete after 5 moves, 3 pushes", ""},
       {"RR\n ld R\n", 0, "complete after 5 moves, 3 pushes", ""},  // blanks and line ends are skipped
       {"RRl", 1, "not complete after 3 moves, 2 pushes (1 of 2 aims hold a box)", ""},
+      {"R", 1, "not complete after 1 move, 1 push (0 of 2 aims hold a box)", ""},
       {"lRR", 1, "not complete after 0 moves, 0 pushes (0 of 2 aims hold a box)", "move 1 ('l') is blocked"},
       {"RRlxdR", 1, "not complete after 3 moves, 2 pushes (1 of 2 aims hold a box)",
        "move 4: 'x' is not a move (l r u d, capitals for pushes)"},
@@ -118,7 +119,9 @@ TEST(GenerateCommand, PrintsMovesOnlyWhereASolverCountedThem) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("; ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].find(" 0 moves"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].find(" moves, ") != std::string::npos, random) << lines[0];
+    EXPECT_EQ(lines[0].find(" move") != std::string::npos, random) << lines[0];
+    // The layout has no title, so neither have the candidates.
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("Title:", 0), 0u) << line;
   }
 }
 

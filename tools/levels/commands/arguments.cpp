@@ -52,4 +52,8 @@ Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& wit
   return a;
 }
 
+std::string Counted(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace vellorin::levels

@@ -28,4 +28,7 @@ struct Arguments {
 // std::invalid_argument for an option without its value.
 Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& with_value);
 
+// A count with its noun: "1 push", "21 pushes".
+std::string Counted(long long n, const char* one, const char* many);
+
 }  // namespace vellorin::levels

@@ -42,10 +42,9 @@ int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err) {
       std::string board, error;
       LevelToText(c.grid, layout.title, board, error);
       // The breadth-first search counts pushes only; a candidate's moves are known when a solver ran.
-      out << "; " << c.pushes << " pushes" << (c.optimal ? " (fewest)" : "") << ", ";
-      if (c.moves > 0) out << c.moves << " moves, ";
-      out << c.states << " states\n"
-          << board << "\n";
+      out << "; " << Counted(c.pushes, "push", "pushes") << (c.optimal ? " (fewest)" : "") << ", ";
+      if (c.moves > 0) out << Counted(c.moves, "move", "moves") << ", ";
+      out << Counted(c.states, "state", "states") << "\n" << board << "\n";
     }
   }
   return status;

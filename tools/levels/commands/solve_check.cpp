@@ -54,7 +54,8 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
         << " (" << figures.str() << ")\n";
     return r.status == SolveStatus::kLimitReached ? 3 : 1;
   }
-  out << name << ": " << r.moves.size() << " moves, " << r.pushes << " pushes"
+  out << name << ": " << Counted(static_cast<long long>(r.moves.size()), "move", "moves") << ", "
+      << Counted(r.pushes, "push", "pushes")
       << (r.optimal ? " (fewest pushes)" : " (at least " + std::to_string(r.lower_bound) + " pushes needed)")
       << "\n"
       << r.moves << "\n"
@@ -92,8 +93,8 @@ int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << path << ": note: " << r.case_mismatches << (r.case_mismatches == 1 ? " move's" : " moves'")
         << " letter case does not match what it does (the first is move " << r.first_mismatch
         << "); capitals are pushes\n";
-  out << path << ": " << (r.complete ? "complete" : "not complete") << " after " << r.moves << " moves, "
-      << r.pushes << " pushes";
+  out << path << ": " << (r.complete ? "complete" : "not complete") << " after "
+      << Counted(r.moves, "move", "moves") << ", " << Counted(r.pushes, "push", "pushes");
   if (!r.complete) out << " (" << r.filled << " of " << r.aims << " aims hold a box)";
   out << "\n";
   return r.complete && r.problem.empty() ? 0 : 1;

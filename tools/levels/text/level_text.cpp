@@ -373,7 +373,7 @@ bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& t
     }
   }
   if (x1 < 0) {
-    text = "Title: " + title + "\n";
+    text = title.empty() ? "" : "Title: " + title + "\n";
     error = "the level holds only black cells";
     return false;
   }
@@ -419,7 +419,7 @@ bool LevelToText(const LevelGrid& grid, const std::string& title, std::string& t
     if (row.empty()) row = "-";
     out += row + "\n";
   }
-  out += "Title: " + title + "\n";
+  if (!title.empty()) out += "Title: " + title + "\n";
   text = out;
   if (!error.empty()) return false;
 
