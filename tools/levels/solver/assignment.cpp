@@ -5,6 +5,59 @@
 
 namespace vellorin::levels {
 
+namespace {
+
+// One augmenting path of the Hungarian method: matches `row` (1-based) along the cheapest path in
+// reduced costs, keeping the potentials feasible and every matched pair tight.
+void Augment(const std::vector<int32_t>& cost, int cols, int row, AssignmentScratch& s) {
+  const int64_t inf = std::numeric_limits<int64_t>::max() / 4;
+  std::vector<int64_t>& u = s.u;
+  std::vector<int64_t>& v = s.v;
+  std::vector<int>& match = s.match;
+  std::vector<int>& way = s.way;
+  std::vector<int64_t>& minv = s.minv;
+  std::vector<char>& used = s.used;
+  match[0] = row;
+  int j0 = 0;
+  std::fill(minv.begin(), minv.end(), inf);
+  std::fill(used.begin(), used.end(), 0);
+  do {
+    used[static_cast<size_t>(j0)] = 1;
+    const int i0 = match[static_cast<size_t>(j0)];
+    int64_t delta = inf;
+    int j1 = 0;
+    for (int j = 1; j <= cols; ++j) {
+      if (used[static_cast<size_t>(j)]) continue;
+      const int64_t cur = cost[static_cast<size_t>((i0 - 1) * cols + (j - 1))] - u[static_cast<size_t>(i0)] -
+                          v[static_cast<size_t>(j)];
+      if (cur < minv[static_cast<size_t>(j)]) {
+        minv[static_cast<size_t>(j)] = cur;
+        way[static_cast<size_t>(j)] = j0;
+      }
+      if (minv[static_cast<size_t>(j)] < delta) {
+        delta = minv[static_cast<size_t>(j)];
+        j1 = j;
+      }
+    }
+    for (int j = 0; j <= cols; ++j) {
+      if (used[static_cast<size_t>(j)]) {
+        u[static_cast<size_t>(match[static_cast<size_t>(j)])] += delta;
+        v[static_cast<size_t>(j)] -= delta;
+      } else {
+        minv[static_cast<size_t>(j)] -= delta;
+      }
+    }
+    j0 = j1;
+  } while (match[static_cast<size_t>(j0)] != 0);
+  do {
+    const int j1 = way[static_cast<size_t>(j0)];
+    match[static_cast<size_t>(j0)] = match[static_cast<size_t>(j1)];
+    j0 = j1;
+  } while (j0 != 0);
+}
+
+}  // namespace
+
 int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols) {
   AssignmentScratch scratch;
   return MinAssignment(cost, rows, cols, scratch);
@@ -35,7 +88,8 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, Assi
   if (rows == cols) {
     for (int i = 1; i <= rows; ++i) {
       int64_t low = inf;
-      for (int j = 0; j < cols; ++j) low = std::min<int64_t>(low, cost[static_cast<size_t>((i - 1) * cols + j)]);
+      for (int j = 0; j < cols; ++j)
+        low = std::min<int64_t>(low, cost[static_cast<size_t>((i - 1) * cols + j)]);
       u[static_cast<size_t>(i)] = low;
     }
     for (int j = 1; j <= cols; ++j) {
@@ -46,8 +100,10 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, Assi
     }
     for (int i = 1; i <= rows; ++i) {
       for (int j = 1; j <= cols; ++j) {
-        if (match[static_cast<size_t>(j)] == 0 &&
-            cost[static_cast<size_t>((i - 1) * cols + (j - 1))] - u[static_cast<size_t>(i)] - v[static_cast<size_t>(j)] == 0) {
+        if (match[static_cast<size_t>(j)] == 0 && cost[static_cast<size_t>((i - 1) * cols + (j - 1))] -
+                                                          u[static_cast<size_t>(i)] -
+                                                          v[static_cast<size_t>(j)] ==
+                                                      0) {
           match[static_cast<size_t>(j)] = i;
           row_done[static_cast<size_t>(i)] = 1;
           break;
@@ -57,43 +113,7 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, Assi
   }
   for (int i = 1; i <= rows; ++i) {
     if (row_done[static_cast<size_t>(i)]) continue;
-    match[0] = i;
-    int j0 = 0;
-    std::fill(minv.begin(), minv.end(), inf);
-    std::fill(used.begin(), used.end(), 0);
-    do {
-      used[static_cast<size_t>(j0)] = 1;
-      const int i0 = match[static_cast<size_t>(j0)];
-      int64_t delta = inf;
-      int j1 = 0;
-      for (int j = 1; j <= cols; ++j) {
-        if (used[static_cast<size_t>(j)]) continue;
-        const int64_t cur = cost[static_cast<size_t>((i0 - 1) * cols + (j - 1))] -
-                            u[static_cast<size_t>(i0)] - v[static_cast<size_t>(j)];
-        if (cur < minv[static_cast<size_t>(j)]) {
-          minv[static_cast<size_t>(j)] = cur;
-          way[static_cast<size_t>(j)] = j0;
-        }
-        if (minv[static_cast<size_t>(j)] < delta) {
-          delta = minv[static_cast<size_t>(j)];
-          j1 = j;
-        }
-      }
-      for (int j = 0; j <= cols; ++j) {
-        if (used[static_cast<size_t>(j)]) {
-          u[static_cast<size_t>(match[static_cast<size_t>(j)])] += delta;
-          v[static_cast<size_t>(j)] -= delta;
-        } else {
-          minv[static_cast<size_t>(j)] -= delta;
-        }
-      }
-      j0 = j1;
-    } while (match[static_cast<size_t>(j0)] != 0);
-    do {
-      const int j1 = way[static_cast<size_t>(j0)];
-      match[static_cast<size_t>(j0)] = match[static_cast<size_t>(j1)];
-      j0 = j1;
-    } while (j0 != 0);
+    Augment(cost, cols, i, s);
   }
   int64_t total = 0;
   for (int j = 1; j <= cols; ++j) {
@@ -105,10 +125,6 @@ int32_t MinAssignment(const std::vector<int32_t>& cost, int rows, int cols, Assi
   }
   return static_cast<int32_t>(total);
 }
-
-}  // namespace vellorin::levels
-
-namespace vellorin::levels {
 
 int32_t ReassignColumn(const std::vector<int32_t>& cost, int n, int col, AssignmentScratch& s) {
   if (n == 0) return 0;
@@ -129,45 +145,10 @@ int32_t ReassignColumn(const std::vector<int32_t>& cost, int n, int col, Assignm
   match[static_cast<size_t>(j)] = 0;
   int64_t lowest = inf;
   for (int i = 1; i <= n; ++i)
-    lowest = std::min(lowest, static_cast<int64_t>(cost[static_cast<size_t>((i - 1) * n + col)]) - u[static_cast<size_t>(i)]);
+    lowest = std::min(lowest, static_cast<int64_t>(cost[static_cast<size_t>((i - 1) * n + col)]) -
+                                  u[static_cast<size_t>(i)]);
   v[static_cast<size_t>(j)] = lowest;
-  match[0] = freed;
-  int j0 = 0;
-  std::fill(minv.begin(), minv.end(), inf);
-  std::fill(used.begin(), used.end(), 0);
-  do {
-    used[static_cast<size_t>(j0)] = 1;
-    const int i0 = match[static_cast<size_t>(j0)];
-    int64_t delta = inf;
-    int j1 = 0;
-    for (int jj = 1; jj <= n; ++jj) {
-      if (used[static_cast<size_t>(jj)]) continue;
-      const int64_t cur = cost[static_cast<size_t>((i0 - 1) * n + (jj - 1))] - u[static_cast<size_t>(i0)] -
-                          v[static_cast<size_t>(jj)];
-      if (cur < minv[static_cast<size_t>(jj)]) {
-        minv[static_cast<size_t>(jj)] = cur;
-        way[static_cast<size_t>(jj)] = j0;
-      }
-      if (minv[static_cast<size_t>(jj)] < delta) {
-        delta = minv[static_cast<size_t>(jj)];
-        j1 = jj;
-      }
-    }
-    for (int jj = 0; jj <= n; ++jj) {
-      if (used[static_cast<size_t>(jj)]) {
-        u[static_cast<size_t>(match[static_cast<size_t>(jj)])] += delta;
-        v[static_cast<size_t>(jj)] -= delta;
-      } else {
-        minv[static_cast<size_t>(jj)] -= delta;
-      }
-    }
-    j0 = j1;
-  } while (match[static_cast<size_t>(j0)] != 0);
-  do {
-    const int j1 = way[static_cast<size_t>(j0)];
-    match[static_cast<size_t>(j0)] = match[static_cast<size_t>(j1)];
-    j0 = j1;
-  } while (j0 != 0);
+  Augment(cost, n, freed, s);
   int64_t total = 0;
   for (int jj = 1; jj <= n; ++jj) {
     const int i = match[static_cast<size_t>(jj)];
