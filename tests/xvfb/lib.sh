@@ -57,9 +57,11 @@ xvfb_fail() {
 
 # Xvfb chooses a free display number itself and writes it once it accepts connections, so tests
 # running side by side never share a server (picking a number here could race with another test).
+# -noreset: by default the server resets when its last client leaves, and the probe below is such a
+# client; a program connecting during that reset is refused ("Cannot open the display").
 xvfb_start() {
   local number_file=$XVFB_TMP/display
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >"$XVFB_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" >"$XVFB_TMP/xvfb.log" 2>&1 &
   local pid=$!
   _xvfb_pids+=("$pid")
   for _ in $(seq 1 200); do
