@@ -217,6 +217,30 @@ TEST(Solver, GoalRoomIsPackedFromTheBack) {
   EXPECT_EQ(PackedAims(order, filled), 2);
 }
 
+// An aim whose box could be pulled off only into a pocket no box can reach from where the boxes
+// start: the box for it must come through the aim below, so that aim is filled later, not first.
+TEST(Solver, PackingOrderLeadsBackToWhereTheBoxesStart) {
+  const char* text =
+      "#######\n"
+      "#  @  #\n"
+      "# # # #\n"
+      "# #.# #\n"
+      "#  .  #\n"
+      "#  $  #\n"
+      "#  $  #\n"
+      "#     #\n"
+      "#######\n";
+  const PuzzleMap map = MapOfText(text);
+  ASSERT_EQ(map.aims.size(), 2u);  // in row order: the pocket's aim, then the one below it
+  const PackingOrder order = ComputePackingOrder(map);
+  EXPECT_LT(order.rank[0], order.rank[1]);
+  SolverOptions options;
+  options.features = true;
+  const Solved s = SolveText(text, options);
+  ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
+  EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
+}
+
 // The matching bound repaired after one box moved equals the matching computed afresh, and both
 // equal the best of every permutation (unreachable pairs included).
 TEST(Assignment, RepairMatchesAFreshOptimum) {

@@ -26,9 +26,14 @@ void Flood(const PuzzleMap& map, const std::vector<char>& blocked, int from, std
   }
 }
 
-// Pulls needed to take the box on `aim` to a cell that is no aim, the other filled aims standing
-// still and the player coming from `start`; INT_MAX when it cannot be done.
-int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, int aim, int start) {
+// Pulls needed to take the box on `aim` back to a cell where a box starts off an aim, the other
+// filled aims standing still and the player coming from `start`: a box can be brought to the aim
+// that way. When no such cell can be reached, the pulls to the first cell that is no aim, plus
+// kNoSupply; INT_MAX when the box cannot leave at all.
+constexpr int kNoSupply = 1 << 20;
+
+int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, const std::vector<char>& supply, int aim,
+                 int start) {
   std::vector<char> seen(kMapCells), reach(kMapCells);
   std::vector<int> queue, flood;
   Flood(map, blocked, start, reach, flood);  // the aim's box itself is in `blocked`
@@ -46,14 +51,15 @@ int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, int aim, int 
     }
   }
   blocked[static_cast<size_t>(aim)] = 0;
-  int found = INT_MAX;
+  int found = INT_MAX, left = INT_MAX;
   for (size_t head = 0; head < items.size() && found == INT_MAX; ++head) {
     const Item it = items[head];
     const int off = kDirOffset[static_cast<size_t>(it.side)];
     const int to = it.box + off, back = it.box + 2 * off;
     if (!map.open[static_cast<size_t>(back)] || blocked[static_cast<size_t>(back)]) continue;
     const int pulls = dist[static_cast<size_t>(it.box * 4 + it.side)] + 1;
-    if (!map.aim[static_cast<size_t>(to)]) {
+    if (!map.aim[static_cast<size_t>(to)]) left = std::min(left, pulls);
+    if (supply[static_cast<size_t>(to)]) {
       found = pulls;
       break;
     }
@@ -71,6 +77,7 @@ int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, int aim, int 
     }
   }
   blocked[static_cast<size_t>(aim)] = 1;
+  if (found == INT_MAX && left != INT_MAX) return kNoSupply + left;
   return found;
 }
 
@@ -99,13 +106,14 @@ PackingOrder ComputePackingOrder(const PuzzleMap& map) {
     }
   }
   if (map.player < 0) return order;
-  std::vector<char> blocked(kMapCells, 0), filled(n, 1);
+  std::vector<char> blocked(kMapCells, 0), filled(n, 1), supply(kMapCells, 0);
   for (MapCell a : map.aims) blocked[a] = 1;
+  for (MapCell b : map.boxes) supply[b] = !map.aim[b];
   for (int rank = static_cast<int>(n); rank > 0; --rank) {
     int best = -1, best_pulls = INT_MAX;
     for (size_t a = 0; a < n; ++a) {
       if (!filled[a]) continue;
-      const int pulls = PullsToLeave(map, blocked, map.aims[a], map.player);
+      const int pulls = PullsToLeave(map, blocked, supply, map.aims[a], map.player);
       if (pulls < best_pulls) {
         best_pulls = pulls;
         best = static_cast<int>(a);

@@ -1,6 +1,7 @@
 // The order in which a level's aims are best filled. Worked out backwards: with a box on every aim,
-// the aim whose box can be pulled off it most easily (the player walking from the start) is the
-// one to fill last; take it away and repeat. Aims whose boxes cannot be pulled off share the first
+// the aim whose box can be pulled most easily back to a cell where a box starts (the player walking
+// from the start) is the one to fill last; take it away and repeat. A box that can only be pulled
+// into a pocket no box comes from counts as hard to pull. Aims whose boxes cannot be pulled off share the first
 // rank. Groups are aims that touch (diagonally too); the order only matters within a group.
 #pragma once
 

@@ -735,7 +735,8 @@ SolveResult Search::Run() {
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;
       r.reason = "time limit reached";
-      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu\n", map_.aims.size()); }
+      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu\n", map_.aims.size());
+        if (!open_.empty()) { const uint16_t* st = State(open_.rbegin()->second.top().id); std::array<char, kMapCells> b{}; for (int c = 0; c < kMapCells; ++c) b[c] = map_.open[c] ? ' ' : '#'; for (size_t a = 0; a < map_.aims.size(); ++a) b[map_.aims[a]] = static_cast<char>('a' + order_.rank[a] - 1); for (int i = 1; i <= nb_; ++i) b[st[i]] = map_.aim[st[i]] ? static_cast<char>(b[st[i]] - 32) : '$'; for (int i = nb_ + 1; i < stride_; ++i) b[st[i]] = 'W'; b[st[0]] = '@'; for (int y = 0; y < kMapSide; ++y) { std::string line(b.begin() + y * kMapSide, b.begin() + (y + 1) * kMapSide); if (line.find_first_not_of('#') != std::string::npos) fprintf(stderr, "%s\n", line.c_str()); } } }
       return done(r);
     }
     if (static_cast<int64_t>(nodes_.size()) >= options_.max_states) {
