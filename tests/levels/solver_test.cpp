@@ -7,6 +7,7 @@
 #include "solver/assignment.h"
 #include "solver/packing_order.h"
 #include "solver/puzzle_map.h"
+#include "solver/push_distances.h"
 #include "solver/solver.h"
 #include "text/level_text.h"
 
@@ -128,6 +129,22 @@ TEST(Solver, ReportsLevelsThatCannotBeSolved) {
   const SolveResult r = Solve(map);
   EXPECT_EQ(r.status, SolveStatus::kNoSolution);
   EXPECT_EQ(r.reason, "the level has fewer boxes than aims");
+}
+
+// A box frozen on an aim is a wall for the others. Here the upper box can only be pushed into the
+// corner aim, where it freezes, and the lower box could only be pushed down from that corner.
+TEST(Solver, BoxesFrozenOnAimsBlockTheOthersDistances) {
+  const PuzzleMap map = MapOfText("######\n#. $@#\n#$####\n#.####\n######\n");
+  ASSERT_EQ(map.aims.size(), 2u);
+  const int corner = map.aims[0], upper = map.boxes[0], lower = map.boxes[1];  // in cell order
+  const PushDistances plain(map);
+  EXPECT_EQ(plain.To(1, lower), 1);
+  const PushDistances fixed(map, {static_cast<uint16_t>(corner)});
+  EXPECT_EQ(fixed.To(1, lower), kFar);
+  EXPECT_EQ(fixed.To(0, corner), 0);             // the corner is held by its own box
+  EXPECT_EQ(fixed.To(0, upper), kFar);           // and by no other
+  const SolveResult r = Solve(map);
+  EXPECT_EQ(r.status, SolveStatus::kNoSolution) << r.reason;
 }
 
 TEST(Solver, StopsAtItsLimits) {

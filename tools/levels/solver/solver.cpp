@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <queue>
@@ -74,7 +75,10 @@ class Search {
     return &arena_[static_cast<size_t>(id) * static_cast<size_t>(stride_)];
   }
   int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
-  int Heuristic(const uint16_t* state);
+  int Heuristic(const uint16_t* state, const PushDistances& dist, std::vector<int32_t>& cost,
+                AssignmentScratch& scratch);
+  int Heuristic(const uint16_t* state) { return Heuristic(state, TableFor(state), cost_, scratch_); }
+  const PushDistances& TableFor(const uint16_t* state);
   int WallsOnAims(const uint16_t* state) const;
   int ChildBound(const uint16_t* child, int moved, int dest);
   uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
@@ -113,6 +117,7 @@ class Search {
   // search ranks by cost alone).
   std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
   uint32_t turn_ = 0;
+  uint32_t max_cell_ = 0;
   std::vector<uint16_t> parent_state_;
   std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
 
@@ -123,7 +128,14 @@ class Search {
   uint32_t stamp_ = 0;
   std::vector<int> queue_;
   std::vector<int32_t> cost_;
-  AssignmentScratch scratch_, parent_scratch_;
+  AssignmentScratch scratch_, parent_scratch_, child_scratch_;
+  std::vector<int32_t> child_cost_;
+  // Push distances with the boxes frozen on aims as walls, by the frozen cells; the table of the
+  // state being expanded.
+  static constexpr size_t kFrozenTables = 4096;
+  std::map<std::vector<uint16_t>, std::unique_ptr<PushDistances>> frozen_tables_;
+  std::vector<uint16_t> frozen_key_;
+  const PushDistances* parent_dist_ = &dist_;
   int32_t parent_matched_ = 0;
   std::vector<int32_t> saved_column_;
   PackingOrder order_;
@@ -178,20 +190,40 @@ int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
   return smallest;
 }
 
-// Lower bound on the pushes still needed, or -1 when the aims cannot all be given a box.
-int Search::Heuristic(const uint16_t* state) {
+// Lower bound on the pushes still needed, or -1 when the aims cannot all be given a box. Leaves
+// the cost matrix and the optimum in `cost` and `scratch`.
+int Search::Heuristic(const uint16_t* state, const PushDistances& dist, std::vector<int32_t>& cost,
+                      AssignmentScratch& scratch) {
   const int na = static_cast<int>(map_.aims.size());
   const uint16_t* boxes = state + 1;
-  cost_.resize(static_cast<size_t>(na) * static_cast<size_t>(nb_));
+  cost.resize(static_cast<size_t>(na) * static_cast<size_t>(nb_));
   for (int a = 0; a < na; ++a) {
     for (int b = 0; b < nb_; ++b) {
-      const uint16_t d = dist_.To(static_cast<size_t>(a), boxes[b]);
-      cost_[static_cast<size_t>(a * nb_ + b)] = d == kFar ? kUnreachableCost : d;
+      const uint16_t d = dist.To(static_cast<size_t>(a), boxes[b]);
+      cost[static_cast<size_t>(a * nb_ + b)] = d == kFar ? kUnreachableCost : d;
     }
   }
-  const int32_t matched = MinAssignment(cost_, na, nb_, scratch_);
+  const int32_t matched = MinAssignment(cost, na, nb_, scratch);
   if (matched >= kNoAssignment) return -1;
   return matched + WallsOnAims(state);
+}
+
+// The push distances for a position (the pieces as they stand in occ_): boxes frozen on aims never
+// move again, so the other boxes must go round them. A push only ever adds to that set, which
+// keeps the bound consistent. Tables are kept by the set.
+const PushDistances& Search::TableFor(const uint16_t* state) {
+  frozen_key_.clear();
+  for (int b = 0; b < nb_; ++b) {
+    const uint16_t c = state[1 + b];
+    if (map_.aim[c] && Frozen(c)) frozen_key_.push_back(c);
+  }
+  if (frozen_key_.empty()) return dist_;
+  auto it = frozen_tables_.find(frozen_key_);
+  if (it == frozen_tables_.end()) {
+    if (frozen_tables_.size() >= kFrozenTables) frozen_tables_.clear();
+    it = frozen_tables_.emplace(frozen_key_, std::make_unique<PushDistances>(map_, frozen_key_)).first;
+  }
+  return *it->second;
 }
 
 // The open list's key: g + weight * h, or in packing mode the aims still to pack, then h.
@@ -286,6 +318,7 @@ int Search::TunnelRun(int dest, int off) const {
 
 void Search::Push(uint32_t cell, const OpenEntry& entry) {
   open_[cell].push(entry);
+  max_cell_ = std::max(max_cell_, cell);
 }
 
 // The next state to expand: the cells take turns in key order.
@@ -326,14 +359,14 @@ int Search::WallsOnAims(const uint16_t* state) const {
 // boxes as aims only the moved box's column changes, and the optimum is repaired in O(n^2).
 int Search::ChildBound(const uint16_t* child, int moved, int dest) {
   if (moved > nb_) return parent_matched_ + WallsOnAims(child);
-  if (!boxes_match_aims_) return Heuristic(child);
+  if (!boxes_match_aims_) return Heuristic(child, *parent_dist_, child_cost_, child_scratch_);
   const int n = nb_, col = moved - 1;
   std::vector<int32_t>& saved = saved_column_;
   saved.resize(static_cast<size_t>(n));
   for (int a = 0; a < n; ++a) {
     int32_t& c = cost_[static_cast<size_t>(a * n + col)];
     saved[static_cast<size_t>(a)] = c;
-    const uint16_t d = dist_.To(static_cast<size_t>(a), dest);
+    const uint16_t d = parent_dist_->To(static_cast<size_t>(a), dest);
     c = d == kFar ? kUnreachableCost : d;
   }
   scratch_.u = parent_scratch_.u;
@@ -735,7 +768,7 @@ SolveResult Search::Run() {
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;
       r.reason = "time limit reached";
-      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu\n", map_.aims.size());
+      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu max %u\n", map_.aims.size(), max_cell_ >> 8);
         if (!open_.empty()) { const uint16_t* st = State(open_.rbegin()->second.top().id); std::array<char, kMapCells> b{}; for (int c = 0; c < kMapCells; ++c) b[c] = map_.open[c] ? ' ' : '#'; for (size_t a = 0; a < map_.aims.size(); ++a) b[map_.aims[a]] = static_cast<char>('a' + order_.rank[a] - 1); for (int i = 1; i <= nb_; ++i) b[st[i]] = map_.aim[st[i]] ? static_cast<char>(b[st[i]] - 32) : '$'; for (int i = nb_ + 1; i < stride_; ++i) b[st[i]] = 'W'; b[st[0]] = '@'; for (int y = 0; y < kMapSide; ++y) { std::string line(b.begin() + y * kMapSide, b.begin() + (y + 1) * kMapSide); if (line.find_first_not_of('#') != std::string::npos) fprintf(stderr, "%s\n", line.c_str()); } } }
       return done(r);
     }
@@ -758,7 +791,8 @@ SolveResult Search::Run() {
       parent_packed = Packed(parent_state.data());
       parent_regions = Regions();
     }
-    parent_matched_ = Heuristic(parent_state.data()) - WallsOnAims(parent_state.data());
+    parent_dist_ = &TableFor(parent_state.data());
+    parent_matched_ = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_) - WallsOnAims(parent_state.data());
     parent_scratch_.u = scratch_.u;
     parent_scratch_.v = scratch_.v;
     parent_scratch_.match = scratch_.match;
@@ -793,19 +827,23 @@ SolveResult Search::Run() {
           }
           child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
           const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
-          const int h = corral_dead ? -1 : ChildBound(child.data(), i, dest);
+          // A box that comes to rest frozen on an aim changes the distances for the others.
+          const bool freezes = type == kBoxPiece && map_.aim[static_cast<size_t>(dest)] && Frozen(dest);
+          const int h = corral_dead ? -1
+                        : freezes   ? Heuristic(child.data(), TableFor(child.data()), child_cost_, child_scratch_)
+                                    : ChildBound(child.data(), i, dest);
 #ifdef VELLORIN_CHECK_BOUND
           {
             const int na = static_cast<int>(map_.aims.size());
             std::vector<int32_t> m(static_cast<size_t>(na * nb_));
             for (int a = 0; a < na; ++a)
               for (int b = 0; b < nb_; ++b) {
-                const uint16_t dd = dist_.To(static_cast<size_t>(a), child[static_cast<size_t>(1 + b)]);
+                const uint16_t dd = parent_dist_->To(static_cast<size_t>(a), child[static_cast<size_t>(1 + b)]);
                 m[static_cast<size_t>(a * nb_ + b)] = dd == kFar ? kUnreachableCost : dd;
               }
             const int32_t full = MinAssignment(m, na, nb_);
             const int expect = full >= kNoAssignment ? -1 : full + WallsOnAims(child.data());
-            if (h != expect) std::abort();
+            if (!freezes && h != expect) std::abort();
           }
 #endif
           if (h >= 0) {
