@@ -19,7 +19,9 @@
 namespace vellorin::levels {
 namespace {
 
-constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2;
+// What stands on a cell: nothing, a box, a moving wall, or the cell is closed (walls, black cells,
+// the padding), so that one look tells whether the player can step there.
+constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2, kClosed = 3;
 constexpr uint32_t kOutOfOrderPenalty = 4;
 
 struct Node {
@@ -54,6 +56,8 @@ class Search {
         stride_(1 + nb_ + nw_),
         weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
         boxes_match_aims_(map.boxes.size() == map.aims.size()) {
+    for (int c = 0; c < kMapCells; ++c) board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
+    occ_ = board_;
     if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
       if (getenv("FDEBUG")) for (size_t i = 0; i < map.aims.size(); ++i) fprintf(stderr, "aim %d,%d rank %d group %d\n", MapX(map.aims[i]), MapY(map.aims[i]), order_.rank[i], order_.group[i]);
@@ -84,7 +88,8 @@ class Search {
   uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
   int Packed(const uint16_t* state);
   void NextAims(std::vector<int>& next);
-  int Regions();
+  // `reach` marks the player's area with `reach_stamp`.
+  int Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp);
   int TunnelRun(int dest, int off) const;
   void Push(uint32_t cell, const OpenEntry& entry);
   bool Pop(OpenEntry& entry);
@@ -121,12 +126,13 @@ class Search {
   std::vector<uint16_t> parent_state_;
   std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
 
-  std::array<uint8_t, kMapCells> occ_{};
+  std::array<uint8_t, kMapCells> board_{}, occ_{};
   std::array<uint8_t, kMapCells> mark_{};
   std::vector<uint32_t> seen_ = std::vector<uint32_t>(kMapCells, 0);
   std::vector<uint32_t> parent_seen_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t stamp_ = 0;
   std::vector<int> queue_;
+  std::array<int, kMapCells> reach_queue_{};
   std::vector<int32_t> cost_;
   AssignmentScratch scratch_, parent_scratch_, child_scratch_;
   std::vector<int32_t> child_cost_;
@@ -171,20 +177,21 @@ class Search {
 
 // Flood fill of the cells the player can walk to; returns the smallest, the state's normal form.
 int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
-  queue_.clear();
-  queue_.push_back(from);
-  seen[static_cast<size_t>(from)] = stamp;
+  int* const queue = reach_queue_.data();
+  uint32_t* const mark = seen.data();
+  const uint8_t* const occ = occ_.data();
+  size_t tail = 0;
+  queue[tail++] = from;
+  mark[from] = stamp;
   int smallest = from;
-  for (size_t head = 0; head < queue_.size(); ++head) {
-    const int c = queue_[head];
+  for (size_t head = 0; head < tail; ++head) {
+    const int c = queue[head];
     for (int off : kDirOffset) {
       const int n = c + off;
-      if (seen[static_cast<size_t>(n)] == stamp || !map_.open[static_cast<size_t>(n)] ||
-          occ_[static_cast<size_t>(n)] != kEmpty)
-        continue;
-      seen[static_cast<size_t>(n)] = stamp;
+      if (occ[n] != kEmpty || mark[n] == stamp) continue;
+      mark[n] = stamp;
       smallest = std::min(smallest, n);
-      queue_.push_back(n);
+      queue[tail++] = n;
     }
   }
   return smallest;
@@ -271,11 +278,11 @@ int Search::Packed(const uint16_t* state) {
 }
 
 // How many separate areas the pieces (as they stand in occ_) cut the open cells into.
-int Search::Regions() {
+int Search::Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
   const uint32_t id = ++stamp_;
-  int regions = 0;
+  int regions = 1;  // the player's, flooded already
   for (int start = 0; start < kMapCells; ++start) {
-    if (!map_.open[static_cast<size_t>(start)] || occ_[static_cast<size_t>(start)] != kEmpty ||
+    if (occ_[static_cast<size_t>(start)] != kEmpty || reach[static_cast<size_t>(start)] == reach_stamp ||
         region_seen_[static_cast<size_t>(start)] == id)
       continue;
     ++regions;
@@ -285,9 +292,7 @@ int Search::Regions() {
     for (size_t head = 0; head < queue_.size(); ++head) {
       for (int off : kDirOffset) {
         const int n = queue_[head] + off;
-        if (region_seen_[static_cast<size_t>(n)] == id || !map_.open[static_cast<size_t>(n)] ||
-            occ_[static_cast<size_t>(n)] != kEmpty)
-          continue;
+        if (occ_[static_cast<size_t>(n)] != kEmpty || region_seen_[static_cast<size_t>(n)] == id) continue;
         region_seen_[static_cast<size_t>(n)] = id;
         queue_.push_back(n);
       }
@@ -462,7 +467,7 @@ bool Search::CorralDeadlock(int dest, int player, uint32_t reach) {
   const size_t k = kept_.size();
   const auto saved = occ_;
   auto load = [&](const uint16_t* st) {
-    occ_.fill(kEmpty);
+    occ_ = board_;
     for (size_t i = 0; i < k; ++i) occ_[st[1 + i]] = kBoxPiece;
   };
   auto key_of = [&](const uint16_t* st) {
@@ -673,7 +678,7 @@ std::string Search::Replay(int32_t goal) {
        id = nodes_[static_cast<size_t>(id)].parent)
     chain.push_back(id);
   std::reverse(chain.begin(), chain.end());
-  occ_.fill(kEmpty);
+  occ_ = board_;
   for (MapCell b : map_.boxes) occ_[b] = kBoxPiece;
   for (MapCell w : map_.moving_walls) occ_[w] = kWallPiece;
   int player = map_.player;
@@ -719,6 +724,7 @@ SolveResult Search::Run() {
   std::copy(map_.moving_walls.begin(), map_.moving_walls.end(), root.begin() + 1 + nb_);
   for (int i = 1; i < stride_; ++i) occ_[root[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
   root[0] = static_cast<uint16_t>(Reach(map_.player, seen_, ++stamp_));
+  const uint32_t root_reach = stamp_;
   const int h0 = Heuristic(root.data());
   if (h0 < 0) {
     r.reason = "a box can never reach an aim from where it stands";
@@ -746,7 +752,7 @@ SolveResult Search::Run() {
   };
   auto feature_key = [&](uint32_t weight, uint32_t h) { return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; };
   if (options_.features) {
-    Push(cell_of(Packed(root.data()), Regions()), {feature_key(0, static_cast<uint32_t>(h0)), 0, root_id});
+    Push(cell_of(Packed(root.data()), Regions(seen_, root_reach)), {feature_key(0, static_cast<uint32_t>(h0)), 0, root_id});
   } else {
     Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
   }
@@ -780,7 +786,7 @@ SolveResult Search::Run() {
 
     parent_state_.assign(State(top.id), State(top.id) + stride_);
     const std::vector<uint16_t>& parent_state = parent_state_;
-    occ_.fill(kEmpty);
+    occ_ = board_;
     for (int i = 1; i <= pieces; ++i)
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
@@ -789,7 +795,7 @@ SolveResult Search::Run() {
     int parent_packed = 0, parent_regions = 0;
     if (options_.features) {
       parent_packed = Packed(parent_state.data());
-      parent_regions = Regions();
+      parent_regions = Regions(parent_seen_, parent_stamp);
     }
     parent_dist_ = &TableFor(parent_state.data());
     parent_matched_ = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_) - WallsOnAims(parent_state.data());
@@ -826,6 +832,7 @@ SolveResult Search::Run() {
             ++k;
           }
           child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
+          const uint32_t child_reach = stamp_;
           const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
           // A box that comes to rest frozen on an aim changes the distances for the others.
           const bool freezes = type == kBoxPiece && map_.aim[static_cast<size_t>(dest)] && Frozen(dest);
@@ -851,7 +858,7 @@ SolveResult Search::Run() {
             uint32_t cell = 0;
             uint16_t w2 = 0;
             if (options_.features) {
-              const int packed = Packed(child.data()), regions = Regions();
+              const int packed = Packed(child.data()), regions = Regions(seen_, child_reach);
               cell = cell_of(packed, regions);
               const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
               w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1), 0xFFFF));
@@ -1021,6 +1028,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       *it = static_cast<uint16_t>(to);
       std::sort(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_);
       advice_state_[0] = static_cast<uint16_t>(Reach(from, seen_, ++stamp_));
+      const uint32_t advice_reach = stamp_;
       ++g;
       box = to;
       const bool last = k + 1 == best_path_.size();
@@ -1031,7 +1039,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
         if (h < 0 || Deadlocked(to)) break;
         node.h = static_cast<uint16_t>(h);
         cell = static_cast<uint32_t>(Packed(advice_state_.data())) << 8 |
-               static_cast<uint32_t>(options_.regions ? std::min(Regions(), 255) : 0);
+               static_cast<uint32_t>(options_.regions ? std::min(Regions(seen_, advice_reach), 255) : 0);
         const int32_t id = Store(advice_state_, node, true, cell);
         if (id >= 0 && h == 0) goal = id;
       } else {
@@ -1049,7 +1057,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
 
 LostPosition Search::Walk(const std::string& moves) {
   LostPosition lost;
-  occ_.fill(kEmpty);
+  occ_ = board_;
   for (MapCell b : map_.boxes) occ_[b] = kBoxPiece;
   for (MapCell w : map_.moving_walls) occ_[w] = kWallPiece;
   int player = map_.player, pushes = 0;
