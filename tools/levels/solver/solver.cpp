@@ -32,8 +32,10 @@ struct Node {
   uint16_t weight;  // feature search: the moves on the way here that achieved nothing
   uint8_t dir;
   uint8_t run;  // pushes in that direction (more than one through a tunnel)
-  uint8_t closed;
+  uint8_t closed;  // 1: expanded; kPassed: stored on an advised path, not queued (see `revisit`)
 };
+
+constexpr uint8_t kPassed = 2;
 
 struct OpenEntry {
   uint32_t f;
@@ -873,10 +875,18 @@ SolveResult Search::Run() {
                             0};
             size_t s = 0;
             int32_t id = Find(child.data(), s);
+            uint16_t queued_g = g2;
             if (id < 0) {
               id = Add(child.data(), node, s);
             } else if (g2 < nodes_[static_cast<size_t>(id)].g && !nodes_[static_cast<size_t>(id)].closed) {
               nodes_[static_cast<size_t>(id)] = node;
+            } else if (options_.revisit && nodes_[static_cast<size_t>(id)].closed == kPassed) {
+              // A position an advised move passed through is expanded once the search reaches it,
+              // keeping the way it was first reached (a new parent could close a loop).
+              Node& passed = nodes_[static_cast<size_t>(id)];
+              passed.closed = 0;
+              passed.weight = std::min(passed.weight, w2);
+              queued_g = passed.g;
             } else {
               id = -1;
             }
@@ -886,7 +896,7 @@ SolveResult Search::Run() {
                 return done(r);
               }
               if (options_.features) {
-                Push(cell, {feature_key(w2, static_cast<uint32_t>(h)), g2, id});
+                Push(cell, {feature_key(nodes_[static_cast<size_t>(id)].weight, static_cast<uint32_t>(h)), queued_g, id});
               } else {
                 Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
               }
@@ -974,13 +984,19 @@ int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool
   int32_t id = Find(state.data(), s);
   if (id < 0) {
     id = Add(state.data(), node, s);
-    if (!queue) nodes_[static_cast<size_t>(id)].closed = 1;
+    if (!queue) nodes_[static_cast<size_t>(id)].closed = kPassed;
   } else if (queue && node.g < nodes_[static_cast<size_t>(id)].g && !nodes_[static_cast<size_t>(id)].closed) {
     nodes_[static_cast<size_t>(id)] = node;
+  } else if (queue && options_.revisit && nodes_[static_cast<size_t>(id)].closed == kPassed) {
+    Node& passed = nodes_[static_cast<size_t>(id)];  // as in the search: keep its way here
+    passed.closed = 0;
+    passed.weight = std::min(passed.weight, node.weight);
+    passed.h = node.h;
   } else {
     return queue ? -1 : id;
   }
-  if (queue) Push(cell, {static_cast<uint32_t>(std::min<uint32_t>(node.weight, 0xFFFF)) << 16 | node.h, node.g, id});
+  const Node& queued = nodes_[static_cast<size_t>(id)];
+  if (queue) Push(cell, {static_cast<uint32_t>(std::min<uint32_t>(queued.weight, 0xFFFF)) << 16 | queued.h, queued.g, id});
   return id;
 }
 
@@ -1112,20 +1128,24 @@ SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int6
   SolveResult r = Solve(map, first);
   double spent = r.seconds;
   int64_t expanded = r.expanded;
-  // Then the searches that make no claim, each with a share of what is left: the feature search,
-  // the same with the player's regions as a second feature, the greedy search by packing order
-  // and weighted A*.
+  // Then the searches that make no claim, each with a share of what is left: the feature search
+  // with the player's regions as a second feature, the same expanding what advised moves pass
+  // through, the feature search by packing alone, the greedy search by packing order and weighted A*.
   struct Stage {
-    bool features, regions, packing;
+    bool features, regions, revisit, packing;
     double share;
   };
-  static constexpr Stage kStages[] = {
-      {true, false, false, 0.6}, {true, true, false, 0.6}, {false, false, true, 0.5}, {false, false, false, 1.0}};
+  static constexpr Stage kStages[] = {{true, true, false, false, 0.5},
+                                      {true, true, true, false, 0.6},
+                                      {true, false, false, false, 0.5},
+                                      {false, false, false, true, 0.5},
+                                      {false, false, false, false, 1.0}};
   for (const Stage& stage : kStages) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     SolverOptions next = options;
     next.features = stage.features;
     next.regions = stage.regions;
+    next.revisit = stage.revisit;
     next.packing = stage.packing;
     next.weight = 2.0;
     next.max_seconds = (options.max_seconds - spent) * stage.share;
