@@ -5,11 +5,14 @@
 // so that one level's search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
-//                           [--weight W | --packing | --features | --regions] [--revisit] [--verbose]
+//                           [--weight W | --packing | --features | --regions] [--revisit]
+//                           [--out-of-order N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
-//   staged solve the level tool runs, --packing the greedy search by packing order, --features the feature-space search (--regions: with the player's regions as a second feature;
-//   --revisit: expanding the positions advised moves pass through); --verbose prints a line per level.
+//   staged solve the level tool runs, --packing the greedy search by packing order, --features the
+//   feature-space search (--regions: with the player's regions as a second feature; --revisit:
+//   expanding the positions advised moves pass through; --out-of-order N: the extra weight of a
+//   box frozen on an aim out of order); --verbose prints a line per level.
 //
 // Per set it prints: solved / importable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.
@@ -179,6 +182,7 @@ int main(int argc, char** argv) {
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
+  int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
   double weight = 1;  // above 1: that one weighted search instead of the staged solve
   std::vector<std::string> sets;
   for (int i = 2; i < argc; ++i) {
@@ -201,6 +205,9 @@ int main(int argc, char** argv) {
       features = regions = true;
     } else if (a == "--revisit") {
       features = revisit = true;
+    } else if (a == "--out-of-order" && i + 1 < argc) {
+      features = true;
+      out_of_order = std::atoi(argv[++i]);
     } else if (a == "--verbose") {
       verbose = true;
     } else {
@@ -234,6 +241,7 @@ int main(int argc, char** argv) {
   options.features = features;
   options.regions = regions;
   options.revisit = revisit;
+  options.frozen_out_of_order = out_of_order;
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.
   options.max_states = std::max<int64_t>(1'000'000, static_cast<int64_t>(memory_mb) * 1024 * 1024 / 140);
   std::printf("per level: %.0f s, %ld MB, one thread\n\n", seconds, memory_mb);

@@ -863,7 +863,8 @@ SolveResult Search::Run() {
               const int packed = Packed(child.data()), regions = Regions(seen_, child_reach);
               cell = cell_of(packed, regions);
               const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
-              w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1), 0xFFFF));
+              const int stuck = freezes && packed <= parent_packed ? options_.frozen_out_of_order : 0;
+              w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1) + stuck, 0xFFFF));
             }
             const Node node{top.id,
                             g2,
@@ -1129,23 +1130,26 @@ SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int6
   double spent = r.seconds;
   int64_t expanded = r.expanded;
   // Then the searches that make no claim, each with a share of what is left: the feature search
-  // with the player's regions as a second feature, the same expanding what advised moves pass
-  // through, the feature search by packing alone, the greedy search by packing order and weighted A*.
+  // with the player's regions as a second feature (boxes frozen on aims out of order cost extra),
+  // the same expanding what advised moves pass through, the feature search by packing alone, the
+  // greedy search by packing order and weighted A*.
   struct Stage {
     bool features, regions, revisit, packing;
+    int frozen_out_of_order;
     double share;
   };
-  static constexpr Stage kStages[] = {{true, true, false, false, 0.5},
-                                      {true, true, true, false, 0.6},
-                                      {true, false, false, false, 0.5},
-                                      {false, false, false, true, 0.5},
-                                      {false, false, false, false, 1.0}};
+  static constexpr Stage kStages[] = {{true, true, false, false, 1, 0.5},
+                                      {true, true, true, false, 0, 0.6},
+                                      {true, false, false, false, 0, 0.5},
+                                      {false, false, false, true, 0, 0.5},
+                                      {false, false, false, false, 0, 1.0}};
   for (const Stage& stage : kStages) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     SolverOptions next = options;
     next.features = stage.features;
     next.regions = stage.regions;
     next.revisit = stage.revisit;
+    next.frozen_out_of_order = stage.frozen_out_of_order;
     next.packing = stage.packing;
     next.weight = 2.0;
     next.max_seconds = (options.max_seconds - spent) * stage.share;

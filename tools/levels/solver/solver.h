@@ -41,6 +41,9 @@ struct SolverOptions {
   // Feature search: the positions an advised move passed through are expanded too, once the search
   // reaches them by other pushes. Slower on most levels, but it finds what the advice skipped over.
   bool revisit = false;
+  // Feature search: extra weight for a push that leaves a box frozen on an aim out of the packing
+  // order, where it will likely stand in the way of the rest.
+  int frozen_out_of_order = 0;
 };
 
 enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
