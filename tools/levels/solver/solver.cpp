@@ -62,7 +62,6 @@ class Search {
     occ_ = board_;
     if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
-      if (getenv("FDEBUG")) for (size_t i = 0; i < map.aims.size(); ++i) fprintf(stderr, "aim %d,%d rank %d group %d\n", MapX(map.aims[i]), MapY(map.aims[i]), order_.rank[i], order_.group[i]);
       filled_.resize(map.aims.size());
       weight_pct_ = 0;  // never claims the fewest pushes
     }
@@ -124,7 +123,6 @@ class Search {
   // search ranks by cost alone).
   std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
   uint32_t turn_ = 0;
-  uint32_t max_cell_ = 0;
   std::vector<uint16_t> parent_state_;
   std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
 
@@ -325,7 +323,6 @@ int Search::TunnelRun(int dest, int off) const {
 
 void Search::Push(uint32_t cell, const OpenEntry& entry) {
   open_[cell].push(entry);
-  max_cell_ = std::max(max_cell_, cell);
 }
 
 // The next state to expand: the cells take turns in key order.
@@ -776,8 +773,6 @@ SolveResult Search::Run() {
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;
       r.reason = "time limit reached";
-      if (getenv("FDEBUG")) { for (auto& [k, q] : open_) fprintf(stderr, "cell packed %u regions %u: %zu open, best w %u h %u\n", k >> 8, k & 255, q.size(), q.top().f >> 16, q.top().f & 0xFFFF); fprintf(stderr, "aims %zu max %u\n", map_.aims.size(), max_cell_ >> 8);
-        if (!open_.empty()) { const uint16_t* st = State(open_.rbegin()->second.top().id); std::array<char, kMapCells> b{}; for (int c = 0; c < kMapCells; ++c) b[c] = map_.open[c] ? ' ' : '#'; for (size_t a = 0; a < map_.aims.size(); ++a) b[map_.aims[a]] = static_cast<char>('a' + order_.rank[a] - 1); for (int i = 1; i <= nb_; ++i) b[st[i]] = map_.aim[st[i]] ? static_cast<char>(b[st[i]] - 32) : '$'; for (int i = nb_ + 1; i < stride_; ++i) b[st[i]] = 'W'; b[st[0]] = '@'; for (int y = 0; y < kMapSide; ++y) { std::string line(b.begin() + y * kMapSide, b.begin() + (y + 1) * kMapSide); if (line.find_first_not_of('#') != std::string::npos) fprintf(stderr, "%s\n", line.c_str()); } } }
       return done(r);
     }
     if (static_cast<int64_t>(nodes_.size()) >= options_.max_states) {
