@@ -23,8 +23,9 @@ for _ in $(seq 1 300); do
   menu=$(xvfb_sized_window "$pid" 640 480)
   [[ -n "$menu" ]] && break
   for box in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+    WIDTH=
     eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null)" || continue
-    if [[ "$WIDTH" != 640 && "$WIDTH" != 680 ]]; then xvfb_keys "$box" Return 2>/dev/null || true; fi
+    if [[ -n "$WIDTH" && "$WIDTH" != 640 && "$WIDTH" != 680 ]]; then xvfb_keys "$box" Return 2>/dev/null || true; fi
   done
   sleep 0.1
 done

@@ -106,6 +106,9 @@ xvfb_find_window() {
 xvfb_sized_window() {
   local pid=$1 width=$2 height=$3 wid WIDTH HEIGHT X Y SCREEN WINDOW
   for wid in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+    # A window can close between the search and the question (wine's passing windows do): then
+    # xdotool answers nothing and the window is skipped.
+    WIDTH= HEIGHT=
     eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null)" || continue
     if [[ "$WIDTH $HEIGHT" == "$width $height" ]]; then
       echo "$wid"
