@@ -71,6 +71,7 @@ class Search {
   int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
   int32_t Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell);
+  int32_t Admit(const uint16_t* state, const Node& node);
   LostPosition Walk(const std::string& moves);
 
  private:
@@ -869,30 +870,15 @@ SolveResult Search::Run() {
                             static_cast<uint8_t>(d),
                             static_cast<uint8_t>(run),
                             0};
-            size_t s = 0;
-            int32_t id = Find(child.data(), s);
-            uint16_t queued_g = g2;
-            if (id < 0) {
-              id = Add(child.data(), node, s);
-            } else if (g2 < nodes_[static_cast<size_t>(id)].g && !nodes_[static_cast<size_t>(id)].closed) {
-              nodes_[static_cast<size_t>(id)] = node;
-            } else if (options_.revisit && nodes_[static_cast<size_t>(id)].closed == kPassed) {
-              // A position an advised move passed through is expanded once the search reaches it,
-              // keeping the way it was first reached (a new parent could close a loop).
-              Node& passed = nodes_[static_cast<size_t>(id)];
-              passed.closed = 0;
-              passed.weight = std::min(passed.weight, w2);
-              queued_g = passed.g;
-            } else {
-              id = -1;
-            }
+            const int32_t id = Admit(child.data(), node);
             if (id >= 0) {
               if (h == 0) {
                 Finish(r, id);
                 return done(r);
               }
               if (options_.features) {
-                Push(cell, {feature_key(nodes_[static_cast<size_t>(id)].weight, static_cast<uint32_t>(h)), queued_g, id});
+                const Node& queued = nodes_[static_cast<size_t>(id)];
+                Push(cell, {feature_key(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
               } else {
                 Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
               }
@@ -976,24 +962,42 @@ bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
 // Adds a state reached by one push (or finds it stored already); returns its id, or -1 when it was
 // stored with no fewer pushes. Only queued states are ever expanded.
 int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell) {
-  size_t s = 0;
-  int32_t id = Find(state.data(), s);
-  if (id < 0) {
-    id = Add(state.data(), node, s);
-    if (!queue) nodes_[static_cast<size_t>(id)].closed = kPassed;
-  } else if (queue && node.g < nodes_[static_cast<size_t>(id)].g && !nodes_[static_cast<size_t>(id)].closed) {
-    nodes_[static_cast<size_t>(id)] = node;
-  } else if (queue && options_.revisit && nodes_[static_cast<size_t>(id)].closed == kPassed) {
-    Node& passed = nodes_[static_cast<size_t>(id)];  // as in the search: keep its way here
-    passed.closed = 0;
-    passed.weight = std::min(passed.weight, node.weight);
-    passed.h = node.h;
-  } else {
-    return queue ? -1 : id;
+  if (!queue) {
+    size_t s = 0;
+    int32_t id = Find(state.data(), s);
+    if (id < 0) {
+      id = Add(state.data(), node, s);
+      nodes_[static_cast<size_t>(id)].closed = kPassed;
+    }
+    return id;
   }
-  const Node& queued = nodes_[static_cast<size_t>(id)];
-  if (queue) Push(cell, {static_cast<uint32_t>(std::min<uint32_t>(queued.weight, 0xFFFF)) << 16 | queued.h, queued.g, id});
+  const int32_t id = Admit(state.data(), node);
+  if (id >= 0) {
+    const Node& queued = nodes_[static_cast<size_t>(id)];
+    Push(cell, {static_cast<uint32_t>(std::min<uint32_t>(queued.weight, 0xFFFF)) << 16 | queued.h, queued.g, id});
+  }
   return id;
+}
+
+// A position reached by a push: stored when new; taken over when this way has fewer pushes and
+// it is still open; with `revisit`, reopened when an advised move only passed through it (keeping
+// the way it was first reached: a new parent could close a loop). Returns its id to queue, or -1.
+int32_t Search::Admit(const uint16_t* state, const Node& node) {
+  size_t s = 0;
+  const int32_t id = Find(state, s);
+  if (id < 0) return Add(state, node, s);
+  Node& stored = nodes_[static_cast<size_t>(id)];
+  if (node.g < stored.g && !stored.closed) {
+    stored = node;
+    return id;
+  }
+  if (options_.revisit && stored.closed == kPassed) {
+    stored.closed = 0;
+    stored.weight = std::min(stored.weight, node.weight);
+    stored.h = node.h;
+    return id;
+  }
+  return -1;
 }
 
 // The packing advisor of the feature search: for each aim to fill next, the nearest unpacked box
