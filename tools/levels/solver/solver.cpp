@@ -1128,17 +1128,21 @@ SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int6
   SolveResult r = Solve(map, first);
   double spent = r.seconds;
   int64_t expanded = r.expanded;
-  // Then the searches that make no claim, each with a share of what is left: the feature search
-  // with the player's regions as a second feature (boxes frozen on aims out of order cost extra),
-  // the same expanding what advised moves pass through, the feature search by packing alone, the
-  // greedy search by packing order and weighted A*.
+  // Then the searches that make no claim, each with a share of what is left. Each solves levels
+  // the others miss, and some of them do it fast, so the short tries come first: weighted A*, the
+  // feature search with the player's regions as a second feature where a box frozen on an aim out
+  // of order costs extra, the same expanding what advised moves pass through; then the plain regions
+  // search, which solves the most levels but often needs long, gets most of the time. The feature
+  // search by packing alone and the greedy search by packing order share what is left.
   struct Stage {
     bool features, regions, revisit, packing;
     int frozen_out_of_order;
     double share;
   };
-  static constexpr Stage kStages[] = {{true, true, false, false, 1, 0.5},
-                                      {true, true, true, false, 0, 0.6},
+  static constexpr Stage kStages[] = {{false, false, false, false, 0, 0.03},
+                                      {true, true, false, false, 1, 0.06},
+                                      {true, true, true, false, 0, 0.2},
+                                      {true, true, false, false, 0, 0.85},
                                       {true, false, false, false, 0, 0.5},
                                       {false, false, false, true, 0, 0.5},
                                       {false, false, false, false, 0, 1.0}};
