@@ -11,7 +11,11 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/rtl.h"
@@ -28,6 +32,35 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// stb_image allocates its buffer for the compressed picture at the first IDAT chunk that holds
+// data, and copies an empty chunk before that into a null pointer, which is undefined. An empty
+// chunk carries nothing, so a file that has one is decoded from a copy without it. Returns the
+// bytes to decode: `data` itself, or `copy`.
+std::pair<const uint8_t*, size_t> WithoutEmptyImageData(const uint8_t* data, size_t size,
+                                                       std::vector<uint8_t>& copy) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) return {data, size};
+  size_t pos = sizeof kSignature;
+  bool empty_found = false;
+  // A chunk: its length (4 bytes, big-endian), its type (4), its data, its CRC (4).
+  while (size - pos >= 12) {
+    const size_t length = static_cast<size_t>(data[pos]) << 24 | static_cast<size_t>(data[pos + 1]) << 16 |
+                          static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
+    if (length > size - pos - 12) break;  // stb_image reports the cut-off chunk
+    const size_t next = pos + 12 + length;
+    if (length == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0) {
+      if (!empty_found) copy.assign(data, data + pos);
+      empty_found = true;
+    } else if (empty_found) {
+      copy.insert(copy.end(), data + pos, data + next);
+    }
+    pos = next;
+  }
+  if (!empty_found) return {data, size};
+  copy.insert(copy.end(), data + pos, data + size);  // the rest, cut off or not
+  return {copy.data(), copy.size()};
+}
 
 void AppendBytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -64,6 +97,8 @@ void Surface::SavePng(const std::string& path) const {
 Surface Surface::DecodePng(const uint8_t* data, size_t size) {
   if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX))
     throw Exception("Cannot decode picture: no PNG data");
+  std::vector<uint8_t> copy;
+  std::tie(data, size) = WithoutEmptyImageData(data, size, copy);
   int w = 0, h = 0, channels = 0;
   if (stbi_info_from_memory(data, static_cast<int>(size), &w, &h, &channels) == 0)
     throw Exception(std::string("Cannot decode picture: ") + stbi_failure_reason());

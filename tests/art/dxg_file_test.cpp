@@ -197,6 +197,33 @@ TEST_F(DxgFileTest, EncodeRefusesWhatCannotBeStored) {
   }
 }
 
+// An empty IDAT chunk is legal and carries nothing. One ahead of the picture's data once made the
+// decoder copy into a null pointer (a sanitizer stops on it); it must decode like the file without it.
+TEST(PngTest, EmptyImageDataChunksAreSkipped) {
+  const Surface picture = Gradient(5, 3);
+  const std::vector<uint8_t> png = picture.EncodePng();
+  const uint8_t empty_chunk[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+  const char* tag = "IDAT";
+  const auto data_chunk = static_cast<size_t>(std::search(png.begin(), png.end(), tag, tag + 4) - png.begin()) - 4;
+  const char* end_tag = "IEND";
+  const auto end_chunk = static_cast<size_t>(std::search(png.begin(), png.end(), end_tag, end_tag + 4) - png.begin()) - 4;
+  auto with_empty_at = [&](std::initializer_list<size_t> places) {
+    std::vector<uint8_t> out = png;
+    for (auto it = std::rbegin(places); it != std::rend(places); ++it)
+      out.insert(out.begin() + static_cast<long>(*it), std::begin(empty_chunk), std::end(empty_chunk));
+    return out;
+  };
+  for (const auto& bytes : {with_empty_at({data_chunk}), with_empty_at({data_chunk, data_chunk, end_chunk})}) {
+    EXPECT_EQ(Surface::DecodePng(bytes.data(), bytes.size()), picture);
+  }
+  // With nothing but empty chunks there is no picture, and a picture cut off after one is refused.
+  std::vector<uint8_t> no_data = with_empty_at({data_chunk});
+  no_data.erase(no_data.begin() + static_cast<long>(data_chunk + 12), no_data.begin() + static_cast<long>(end_chunk + 12));
+  std::vector<uint8_t> cut = with_empty_at({data_chunk});
+  cut.resize(data_chunk + 12 + 20);
+  for (const auto& bytes : {no_data, cut}) EXPECT_THROW(Surface::DecodePng(bytes.data(), bytes.size()), Exception);
+}
+
 TEST(ImageListTest, ItemOutsideTheSetRaisesListError) {
   TDXImageList list;
   list.Items().push_back(MakeItem("Floor", Gradient(1, 1)));
