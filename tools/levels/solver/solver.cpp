@@ -1133,7 +1133,8 @@ SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int6
   // feature search with the player's regions as a second feature where a box frozen on an aim out
   // of order costs extra, the same expanding what advised moves pass through; then the plain regions
   // search, which solves the most levels but often needs long, gets most of the time. The feature
-  // search by packing alone and the greedy search by packing order share what is left.
+  // search by packing alone and the greedy search by packing order share what is left, and
+  // weighted A* has the rest.
   struct Stage {
     bool features, regions, revisit, packing;
     int frozen_out_of_order;
