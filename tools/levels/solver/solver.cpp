@@ -89,6 +89,13 @@ class Search {
   int ChildBound(const uint16_t* child, int moved, int dest);
   uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
   int Packed(const uint16_t* state);
+  // Feature search: a state's cell is (aims packed in order, regions), its key in the cell is
+  // (weight, lower bound).
+  uint32_t CellOf(int packed, int regions) const {
+    if (!options_.regions) regions = 0;
+    return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
+  }
+  static uint32_t FeatureKey(uint32_t weight, uint32_t h) { return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; }
   void NextAims(std::vector<int>& next);
   // `reach` marks the player's area with `reach_stamp`.
   int Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp);
@@ -744,15 +751,10 @@ SolveResult Search::Run() {
     Finish(r, root_id);
     return done(r);
   }
-  // Feature search: a state's cell is (aims packed in order, regions); a push that raises the first
-  // or lowers the second is progress, any other push adds one to the state's weight.
-  auto cell_of = [&](int packed, int regions) {
-    if (!options_.regions) regions = 0;
-    return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
-  };
-  auto feature_key = [&](uint32_t weight, uint32_t h) { return std::min<uint32_t>(weight, 0xFFFF) << 16 | h; };
+  // Feature search: a push that raises the aims packed or lowers the regions is progress, any other
+  // push adds one to the state's weight.
   if (options_.features) {
-    Push(cell_of(Packed(root.data()), Regions(seen_, root_reach)), {feature_key(0, static_cast<uint32_t>(h0)), 0, root_id});
+    Push(CellOf(Packed(root.data()), Regions(seen_, root_reach)), {FeatureKey(0, static_cast<uint32_t>(h0)), 0, root_id});
   } else {
     Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
   }
@@ -857,7 +859,7 @@ SolveResult Search::Run() {
             uint16_t w2 = 0;
             if (options_.features) {
               const int packed = Packed(child.data()), regions = Regions(seen_, child_reach);
-              cell = cell_of(packed, regions);
+              cell = CellOf(packed, regions);
               const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
               const int stuck = freezes && packed <= parent_packed ? options_.frozen_out_of_order : 0;
               w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1) + stuck, 0xFFFF));
@@ -878,7 +880,7 @@ SolveResult Search::Run() {
               }
               if (options_.features) {
                 const Node& queued = nodes_[static_cast<size_t>(id)];
-                Push(cell, {feature_key(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
+                Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
               } else {
                 Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
               }
@@ -974,7 +976,7 @@ int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool
   const int32_t id = Admit(state.data(), node);
   if (id >= 0) {
     const Node& queued = nodes_[static_cast<size_t>(id)];
-    Push(cell, {static_cast<uint32_t>(std::min<uint32_t>(queued.weight, 0xFFFF)) << 16 | queued.h, queued.g, id});
+    Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
   }
   return id;
 }
@@ -1054,8 +1056,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
         const int h = Heuristic(advice_state_.data());
         if (h < 0 || Deadlocked(to)) break;
         node.h = static_cast<uint16_t>(h);
-        cell = static_cast<uint32_t>(Packed(advice_state_.data())) << 8 |
-               static_cast<uint32_t>(options_.regions ? std::min(Regions(seen_, advice_reach), 255) : 0);
+        cell = CellOf(Packed(advice_state_.data()), options_.regions ? Regions(seen_, advice_reach) : 0);
         const int32_t id = Store(advice_state_, node, true, cell);
         if (id >= 0 && h == 0) goal = id;
       } else {
