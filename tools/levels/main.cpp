@@ -45,6 +45,14 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
       Puts a box on every aim of the drawn layouts, plays backwards (all positions breadth-first
       up to N, or random reverse games with --random) and prints the K candidates that need the
       most pushes.
+  rate LEVEL... [--seconds S] [--states N] [--json]
+      The figures of a design, for level files and level text alike: boxes, aims, floor cells
+      and floor per box; the assignment bound (boxes matched to aims by push distance over the
+      walls); the best solution found within S seconds (default 10; a stored "Solution:" with
+      fewer pushes is taken instead), proven fewest or not; its detour share and runs per box;
+      positions searched; cells no solution enters; for each moving wall whether it is pushed
+      and what freezing it into plain wall does. A table, or JSON with --json. Exit status 1: a
+      level is refused or has no solution; 3: none was found within the limits.
 
 Level text: # wall, space - _ floor, $ box, . aim, @ player, & moving wall; "3#" repeats, "|"
 starts a new row; blank lines separate levels; Title:/Author: lines; ; comments.
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
     if (args.command == "check") return RunCheck(args, std::cout, std::cerr);
     if (args.command == "render") return RunRender(args, std::cout, std::cerr);
     if (args.command == "generate") return RunGenerate(args, std::cout, std::cerr);
+    if (args.command == "rate") return RunRate(args, std::cout, std::cerr);
     std::cerr << "unknown command \"" << args.command << "\"; see vellorin-levels --help\n";
     return 2;
   } catch (const std::exception& e) {

@@ -28,6 +28,16 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
   if (problems.empty() && solve) {
     // A weight above 1 asks for any solution, fast; otherwise the fewest pushes are tried first.
     SolveResult r = limits.weight > 1 ? Solve(map, limits) : SolveStaged(map, limits, 200'000);
+    // Weighted A* alone runs out of states on the most crowded levels; the staged searches get the
+    // time that is left before the level is called unsolved.
+    if (limits.weight > 1 && r.status == SolveStatus::kLimitReached && r.seconds < limits.max_seconds) {
+      SolverOptions rest = limits;
+      rest.weight = 1;
+      rest.max_seconds = limits.max_seconds - r.seconds;
+      const double spent = r.seconds;
+      r = SolveStaged(map, rest, 200'000);
+      r.seconds += spent;
+    }
     if (r.status == SolveStatus::kNoSolution) problems.push_back("the level cannot be solved: " + r.reason);
     if (r.status == SolveStatus::kLimitReached)
       problems.push_back("no solution was found within the solver's limits (" + r.reason + ")");

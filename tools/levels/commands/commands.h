@@ -16,6 +16,7 @@ int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err);
+int RunRate(const Arguments& args, std::ostream& out, std::ostream& err);
 
 // --states, --seconds and --weight as solver limits.
 SolverOptions LimitsFrom(const Arguments& args);
