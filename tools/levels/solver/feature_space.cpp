@@ -1,0 +1,98 @@
+// The features of the feature-space search: aims packed in the level's packing order and the number
+// of areas the pieces cut the player's space into (Shoham and Schaeffer's FESS, "Festival"); cells of
+// equal features take turns. Tunnel macros push a box through a one-wide tunnel in one move (the
+// tunnel macro of Junghanns' Rolling Stone).
+#include "solver/search.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace vellorin::levels::solver {
+
+// Aims packed in the packing order; leaves the next aims to fill in next_aims_ and which boxes are
+// packed in packed_box_.
+int Search::Packed(const uint16_t* state) {
+  std::fill(filled_.begin(), filled_.end(), 0);
+  for (int b = 0; b < nb_; ++b) {
+    if (!map_.aim[state[1 + b]]) continue;
+    const auto it = std::lower_bound(map_.aims.begin(), map_.aims.end(), state[1 + b]);
+    filled_[static_cast<size_t>(it - map_.aims.begin())] = 1;
+  }
+  // The next aims to pack: in each group the empty aims of the lowest rank. Packed boxes stand on
+  // aims ranked no later than those.
+  NextAims(next_aims_);
+  packed_box_.assign(static_cast<size_t>(nb_), 0);
+  int packed = 0;
+  for (int b = 0; b < nb_; ++b) {
+    const int cell = state[1 + b];
+    if (!map_.aim[static_cast<size_t>(cell)]) continue;
+    const auto a = static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
+    if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
+      ++packed;
+      packed_box_[static_cast<size_t>(b)] = 1;
+    }
+  }
+  return packed;
+}
+
+// How many separate areas the pieces (as they stand in occ_) cut the open cells into.
+int Search::Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
+  const uint32_t id = ++stamp_;
+  int regions = 1;  // the player's, flooded already
+  for (int start = 0; start < kMapCells; ++start) {
+    if (occ_[static_cast<size_t>(start)] != kEmpty || reach[static_cast<size_t>(start)] == reach_stamp ||
+        region_seen_[static_cast<size_t>(start)] == id)
+      continue;
+    ++regions;
+    queue_.clear();
+    queue_.push_back(start);
+    region_seen_[static_cast<size_t>(start)] = id;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      for (int off : kDirOffset) {
+        const int n = queue_[head] + off;
+        if (occ_[static_cast<size_t>(n)] != kEmpty || region_seen_[static_cast<size_t>(n)] == id) continue;
+        region_seen_[static_cast<size_t>(n)] = id;
+        queue_.push_back(n);
+      }
+    }
+  }
+  return regions;
+}
+
+// A box just pushed by `off` onto `dest`, the player behind it: when box and player both stand in a
+// tunnel (fixed walls on both sides across the push), the box can only go on, so it is pushed on
+// until it leaves the tunnel or reaches an aim. Returns the extra pushes (0: none).
+int Search::TunnelRun(int dest, int off) const {
+  const int side = off == 1 || off == -1 ? kMapSide : 1;
+  auto walled = [&](int c) {
+    return !map_.open[static_cast<size_t>(c - side)] && !map_.open[static_cast<size_t>(c + side)];
+  };
+  int run = 0;
+  int box = dest;
+  while (run < 60 && !map_.aim[static_cast<size_t>(box)] && walled(box) && walled(box - off)) {
+    const int next = box + off;
+    if (!map_.open[static_cast<size_t>(next)] || occ_[static_cast<size_t>(next)] != kEmpty) break;
+    if (boxes_match_aims_ && dist_.Dead(next)) break;
+    box = next;
+    ++run;
+  }
+  return run;
+}
+
+void Search::NextAims(std::vector<int>& next) {
+  first_empty_.assign(static_cast<size_t>(order_.groups), INT32_MAX);
+  for (size_t a = 0; a < filled_.size(); ++a) {
+    if (!filled_[a]) {
+      int& f = first_empty_[static_cast<size_t>(order_.group[a])];
+      f = std::min(f, order_.rank[a]);
+    }
+  }
+  next.clear();
+  for (size_t a = 0; a < filled_.size(); ++a)
+    if (!filled_[a] && order_.rank[a] == first_empty_[static_cast<size_t>(order_.group[a])])
+      next.push_back(static_cast<int>(a));
+}
+
+}  // namespace vellorin::levels::solver

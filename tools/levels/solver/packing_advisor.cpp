@@ -1,0 +1,157 @@
+// The feature search's advisor: for the aims to fill next in the packing order, the nearest box that
+// can be pushed there with everything else standing still is moved there as one free move (the
+// "advisors" of FESS: they propose moves that raise a feature; the paths are stored so that the
+// solution plays back).
+#include "solver/search.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace vellorin::levels::solver {
+
+// The shortest way to push the box on `start` onto `target` with every other piece standing still,
+// the player starting where the state being expanded lets it walk (parent_seen_). Leaves the pushes
+// in path_. The search is breadth first over (box cell, side of the player).
+constexpr size_t kPathNodes = 800;
+
+bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
+  const uint32_t visit = ++path_stamp_;
+  path_nodes_.clear();
+  for (int d = 0; d < 4; ++d) {
+    const int p = start + kDirOffset[static_cast<size_t>(d)];
+    if (parent_seen_[static_cast<size_t>(p)] != parent_stamp) continue;
+    path_visited_[static_cast<size_t>(start * 4 + d)] = visit;
+    path_nodes_.push_back({start, d, -1, -1});
+  }
+  occ_[static_cast<size_t>(start)] = kEmpty;
+  int found = -1;
+  for (size_t head = 0; head < path_nodes_.size() && found < 0 && path_nodes_.size() < kPathNodes; ++head) {
+    const PathStep at = path_nodes_[head];
+    // Sides of the box the player can walk between are one node: the first of them to be taken
+    // pushes for all.
+    if (path_covered_[static_cast<size_t>(at.cell * 4 + at.side)] == visit) continue;
+    occ_[static_cast<size_t>(at.cell)] = kBoxPiece;
+    const uint32_t here = ++stamp_;
+    Reach(at.cell + kDirOffset[static_cast<size_t>(at.side)], path_seen_, here);
+    occ_[static_cast<size_t>(at.cell)] = kEmpty;
+    for (int d = 0; d < 4; ++d) {
+      if (path_seen_[static_cast<size_t>(at.cell + kDirOffset[static_cast<size_t>(d)])] == here)
+        path_covered_[static_cast<size_t>(at.cell * 4 + d)] = visit;
+    }
+    for (int e = 0; e < 4 && found < 0; ++e) {
+      const int off = kDirOffset[static_cast<size_t>(e)];
+      const int to = at.cell + off;
+      if (path_seen_[static_cast<size_t>(at.cell - off)] != here || !map_.open[static_cast<size_t>(to)] ||
+          occ_[static_cast<size_t>(to)] != kEmpty || (boxes_match_aims_ && dist_.Dead(to)))
+        continue;
+      const int side = e ^ 1;  // the player now stands where the box was
+      uint32_t& mark = path_visited_[static_cast<size_t>(to * 4 + side)];
+      if (mark == visit) continue;
+      mark = visit;
+      path_nodes_.push_back({to, side, static_cast<int>(head), e});
+      if (to == target) found = static_cast<int>(path_nodes_.size()) - 1;
+    }
+  }
+  occ_[static_cast<size_t>(start)] = kBoxPiece;
+  path_.clear();
+  for (int n = found; n >= 0 && path_nodes_[static_cast<size_t>(n)].prev >= 0; n = path_nodes_[static_cast<size_t>(n)].prev) {
+    const PathStep& step = path_nodes_[static_cast<size_t>(n)];
+    path_.emplace_back(step.cell - kDirOffset[static_cast<size_t>(step.dir)], step.dir);
+  }
+  std::reverse(path_.begin(), path_.end());
+  return found >= 0;
+}
+
+// Adds a state reached by one push (or finds it stored already); returns its id, or -1 when it was
+// stored with no fewer pushes. Only queued states are ever expanded.
+int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell) {
+  if (!queue) {
+    size_t s = 0;
+    int32_t id = positions_.Find(state.data(), s);
+    if (id < 0) {
+      id = positions_.Add(state.data(), node, s);
+      positions_.At(id).closed = kPassed;
+    }
+    return id;
+  }
+  const int32_t id = Admit(state.data(), node);
+  if (id >= 0) {
+    const Node& queued = positions_.At(id);
+    Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
+  }
+  return id;
+}
+
+// The packing advisor of the feature search: for each aim to fill next, the nearest unpacked box
+// that can be pushed onto it with everything else standing still is pushed there, as one move
+// that costs no weight. The pushes on the way are stored (never expanded) so that the solution can
+// be played back. Returns the id of a completed level, or -1. occ_ holds the state being expanded.
+constexpr int kAdvisedBoxes = 3;
+
+int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
+  Packed(parent_state_.data());
+  const std::vector<int> aims = next_aims_;
+  const std::vector<char> packed = packed_box_;
+  const Node parent = positions_.At(parent_id);
+  for (int a : aims) {
+    const int target = map_.aims[static_cast<size_t>(a)];
+    if (occ_[static_cast<size_t>(target)] != kEmpty) continue;
+    // The unpacked boxes nearest to the aim first; the shortest path of the first few found wins.
+    std::vector<std::pair<int, int>> near;
+    for (int b = 0; b < nb_; ++b) {
+      const uint16_t d = dist_.To(static_cast<size_t>(a), parent_state_[static_cast<size_t>(1 + b)]);
+      if (!packed[static_cast<size_t>(b)] && d != kFar) near.emplace_back(d, b);
+    }
+    std::sort(near.begin(), near.end());
+    best_path_.clear();
+    int tried = 0;
+    for (const auto& [d, b] : near) {
+      if (tried >= kAdvisedBoxes || (!best_path_.empty() && static_cast<size_t>(d) >= best_path_.size())) break;
+      if (!PushPath(parent_state_[static_cast<size_t>(1 + b)], target, parent_stamp)) continue;
+      ++tried;
+      if (best_path_.empty() || path_.size() < best_path_.size()) best_path_ = path_;
+    }
+    if (best_path_.empty()) continue;
+    // Play the path, storing each position on the way.
+    advice_state_ = parent_state_;
+    int32_t prev = parent_id, goal = -1;
+    uint16_t g = parent.g;
+    int box = best_path_.front().first;
+    for (size_t k = 0; k < best_path_.size(); ++k) {
+      const auto [from, dir] = best_path_[k];
+      const int to = from + kDirOffset[static_cast<size_t>(dir)];
+      occ_[static_cast<size_t>(from)] = kEmpty;
+      occ_[static_cast<size_t>(to)] = kBoxPiece;
+      auto it = std::find(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_, from);
+      *it = static_cast<uint16_t>(to);
+      std::sort(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_);
+      advice_state_[0] = static_cast<uint16_t>(Reach(from, seen_, ++stamp_));
+      const uint32_t advice_reach = stamp_;
+      ++g;
+      box = to;
+      const bool last = k + 1 == best_path_.size();
+      Node node{prev, g, 0, static_cast<uint16_t>(from), parent.weight, static_cast<uint8_t>(dir), 1, 0};
+      uint32_t cell = 0;
+      if (last) {
+        const int h = Heuristic(advice_state_.data());
+        if (h < 0 || Deadlocked(to)) break;
+        node.h = static_cast<uint16_t>(h);
+        cell = CellOf(Packed(advice_state_.data()), options_.regions ? Regions(seen_, advice_reach) : 0);
+        const int32_t id = Store(advice_state_, node, true, cell);
+        if (id >= 0 && h == 0) goal = id;
+      } else {
+        prev = Store(advice_state_, node, false, 0);
+        if (prev < 0) break;
+      }
+    }
+    // Put the board back as the state being expanded has it.
+    occ_[static_cast<size_t>(box)] = kEmpty;
+    occ_[static_cast<size_t>(best_path_.front().first)] = kBoxPiece;
+    if (goal >= 0) return goal;
+  }
+  return -1;
+}
+
+}  // namespace vellorin::levels::solver

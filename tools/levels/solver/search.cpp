@@ -1,0 +1,270 @@
+// The search loop: best-first over pushes. With weight 1 it is A* with a consistent bound, so the
+// first solution has the fewest pushes (Hart, Nilsson and Raphael); with weight above 1 weighted A*
+// (Pohl); with `packing` a greedy search by aims packed in order; with `features` the feature-space
+// search, whose cells take turns in the open list (FESS). Each position is expanded once.
+#include "solver/search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace vellorin::levels::solver {
+
+// Greedy search by packing order: a box resting on an aim out of order costs this much in the key.
+constexpr uint32_t kOutOfOrderPenalty = 4;
+
+// The open list's key: g + weight * h, or in packing mode the aims still to pack, then h.
+uint32_t Search::Priority(const uint16_t* state, uint32_t g, uint32_t h) {
+  if (!options_.packing) return g * 100u + weight_pct_ * h;
+  const int packed = Packed(state);
+  int on_aims = 0;
+  uint32_t nearest = 127;
+  for (int b = 0; b < nb_; ++b) {
+    const int cell = state[1 + b];
+    if (map_.aim[static_cast<size_t>(cell)]) ++on_aims;
+    if (!packed_box_[static_cast<size_t>(b)])
+      for (int a : next_aims_) nearest = std::min<uint32_t>(nearest, dist_.To(static_cast<size_t>(a), cell));
+  }
+  const auto unpacked = static_cast<uint32_t>(static_cast<int>(map_.aims.size()) - packed);
+  // A box resting on an aim out of order will likely have to leave it again.
+  const uint32_t key = h + static_cast<uint32_t>(on_aims - packed) * kOutOfOrderPenalty;
+  return (std::min<uint32_t>(unpacked, 511) << 23) + (nearest << 16) + std::min<uint32_t>(key, 0xFFFF);
+}
+
+void Search::Push(uint32_t cell, const OpenEntry& entry) {
+  open_[cell].push(entry);
+}
+
+// The next state to expand: the cells take turns in key order.
+bool Search::Pop(OpenEntry& entry) {
+  if (open_.empty()) return false;
+  auto it = open_.lower_bound(turn_);
+  if (it == open_.end()) it = open_.begin();
+  entry = it->second.top();
+  it->second.pop();
+  turn_ = it->first + 1;
+  if (it->second.empty()) open_.erase(it);
+  return true;
+}
+
+SolveResult Search::Run() {
+  SolveResult r;
+  auto done = [&](SolveResult& res) -> SolveResult {
+    res.stored = positions_.size();
+    res.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    return res;
+  };
+  if (map_.player < 0) {
+    r.reason = "the level has no player";
+    return done(r);
+  }
+  if (map_.boxes.size() < map_.aims.size()) {
+    r.reason = "the level has fewer boxes than aims";
+    return done(r);
+  }
+
+  std::vector<uint16_t> root(static_cast<size_t>(stride_));
+  std::copy(map_.boxes.begin(), map_.boxes.end(), root.begin() + 1);
+  std::copy(map_.moving_walls.begin(), map_.moving_walls.end(), root.begin() + 1 + nb_);
+  for (int i = 1; i < stride_; ++i) occ_[root[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
+  root[0] = static_cast<uint16_t>(Reach(map_.player, seen_, ++stamp_));
+  const uint32_t root_reach = stamp_;
+  const int h0 = Heuristic(root.data());
+  if (h0 < 0) {
+    r.reason = "a box can never reach an aim from where it stands";
+    for (MapCell b : map_.boxes) {
+      if (dist_.Dead(b))
+        r.reason = "the box at column " + std::to_string(MapX(b)) + ", row " + std::to_string(MapY(b)) +
+                   " can never reach an aim";
+    }
+    return done(r);
+  }
+  r.lower_bound = h0;
+  size_t slot = 0;
+  positions_.Find(root.data(), slot);
+  const int32_t root_id = positions_.Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
+  if (h0 == 0) {
+    Finish(r, root_id);
+    return done(r);
+  }
+  // Feature search: a push that raises the aims packed or lowers the regions is progress, any other
+  // push adds one to the state's weight.
+  if (options_.features) {
+    Push(CellOf(Packed(root.data()), Regions(seen_, root_reach)), {FeatureKey(0, static_cast<uint32_t>(h0)), 0, root_id});
+  } else {
+    Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
+  }
+  const bool macros = options_.features;
+
+  std::vector<uint16_t> child(static_cast<size_t>(stride_));
+  const int pieces = nb_ + nw_;
+  OpenEntry top{};
+  while (Pop(top)) {
+    Node& cur = positions_.At(top.id);
+    if (cur.closed || cur.g != top.g) continue;
+    cur.closed = 1;
+    const uint16_t g = cur.g;
+    const uint16_t weight = cur.weight;
+    // The piece the last push moved: pushing it on continues one move of the feature search.
+    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir] * cur.run;
+    ++r.expanded;
+    if ((r.expanded & 63) == 0 &&
+        std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
+      r.status = SolveStatus::kLimitReached;
+      r.reason = "time limit reached";
+      return done(r);
+    }
+    if (positions_.size() >= options_.max_states) {
+      r.status = SolveStatus::kLimitReached;
+      r.reason = "state limit reached";
+      return done(r);
+    }
+
+    parent_state_.assign(positions_.State(top.id), positions_.State(top.id) + stride_);
+    const std::vector<uint16_t>& parent_state = parent_state_;
+    occ_ = board_;
+    for (int i = 1; i <= pieces; ++i)
+      occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
+    const uint32_t parent_stamp = ++stamp_;
+    Reach(parent_state[0], parent_seen_, parent_stamp);
+    RestrictToCorral(parent_stamp, pieces);
+    int parent_packed = 0, parent_regions = 0;
+    if (options_.features) {
+      parent_packed = Packed(parent_state.data());
+      parent_regions = Regions(parent_seen_, parent_stamp);
+    }
+    parent_dist_ = &TableFor(parent_state.data());
+    parent_matched_ = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_) - WallsOnAims(parent_state.data());
+    parent_scratch_.u = scratch_.u;
+    parent_scratch_.v = scratch_.v;
+    parent_scratch_.match = scratch_.match;
+
+    for (int i = 1; i <= pieces; ++i) {
+      const int c = parent_state[static_cast<size_t>(i)];
+      if (!allowed_[static_cast<size_t>(c)]) continue;
+      const uint8_t type = occ_[static_cast<size_t>(c)];
+      for (int d = 0; d < 4; ++d) {
+        const int off = kDirOffset[static_cast<size_t>(d)];
+        int dest = c + off;
+        if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp ||
+            !map_.open[static_cast<size_t>(dest)] || occ_[static_cast<size_t>(dest)] != kEmpty)
+          continue;
+        occ_[static_cast<size_t>(c)] = kEmpty;
+        const int run = 1 + (macros && type == kBoxPiece ? TunnelRun(dest, off) : 0);
+        dest = c + off * run;
+        occ_[static_cast<size_t>(dest)] = type;
+        if (!Deadlocked(dest)) {
+          std::copy(parent_state.begin(), parent_state.end(), child.begin());
+          // Keep each group sorted: move the new cell into place within its group.
+          const int lo = i <= nb_ ? 1 : 1 + nb_, hi = i <= nb_ ? nb_ : pieces;
+          int k = i;
+          child[static_cast<size_t>(k)] = static_cast<uint16_t>(dest);
+          while (k > lo && child[static_cast<size_t>(k - 1)] > child[static_cast<size_t>(k)]) {
+            std::swap(child[static_cast<size_t>(k - 1)], child[static_cast<size_t>(k)]);
+            --k;
+          }
+          while (k < hi && child[static_cast<size_t>(k + 1)] < child[static_cast<size_t>(k)]) {
+            std::swap(child[static_cast<size_t>(k + 1)], child[static_cast<size_t>(k)]);
+            ++k;
+          }
+          child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
+          const uint32_t child_reach = stamp_;
+          const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
+          // A box that comes to rest frozen on an aim changes the distances for the others.
+          const bool freezes = type == kBoxPiece && map_.aim[static_cast<size_t>(dest)] && Frozen(dest);
+          const int h = corral_dead ? -1
+                        : freezes   ? Heuristic(child.data(), TableFor(child.data()), child_cost_, child_scratch_)
+                                    : ChildBound(child.data(), i, dest);
+#ifdef VELLORIN_CHECK_BOUND
+          {
+            const int na = static_cast<int>(map_.aims.size());
+            std::vector<int32_t> m(static_cast<size_t>(na * nb_));
+            for (int a = 0; a < na; ++a)
+              for (int b = 0; b < nb_; ++b) {
+                const uint16_t dd = parent_dist_->To(static_cast<size_t>(a), child[static_cast<size_t>(1 + b)]);
+                m[static_cast<size_t>(a * nb_ + b)] = dd == kFar ? kUnreachableCost : dd;
+              }
+            const int32_t full = MinAssignment(m, na, nb_);
+            const int expect = full >= kNoAssignment ? -1 : full + WallsOnAims(child.data());
+            if (!freezes && h != expect) std::abort();
+          }
+#endif
+          if (h >= 0) {
+            const auto g2 = static_cast<uint16_t>(g + run);
+            uint32_t cell = 0;
+            uint16_t w2 = 0;
+            if (options_.features) {
+              const int packed = Packed(child.data()), regions = Regions(seen_, child_reach);
+              cell = CellOf(packed, regions);
+              const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
+              const int stuck = freezes && packed <= parent_packed ? options_.frozen_out_of_order : 0;
+              w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1) + stuck, 0xFFFF));
+            }
+            const Node node{top.id,
+                            g2,
+                            static_cast<uint16_t>(h),
+                            static_cast<uint16_t>(c),
+                            w2,
+                            static_cast<uint8_t>(d),
+                            static_cast<uint8_t>(run),
+                            0};
+            const int32_t id = Admit(child.data(), node);
+            if (id >= 0) {
+              if (h == 0) {
+                Finish(r, id);
+                return done(r);
+              }
+              if (options_.features) {
+                const Node& queued = positions_.At(id);
+                Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
+              } else {
+                Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
+              }
+            }
+          }
+        }
+        occ_[static_cast<size_t>(dest)] = kEmpty;
+        occ_[static_cast<size_t>(c)] = type;
+      }
+    }
+    if (options_.features) {
+      const int32_t goal = Advise(top.id, parent_stamp);
+      if (goal >= 0) {
+        Finish(r, goal);
+        return done(r);
+      }
+    }
+  }
+  if (macros) {  // tunnel moves skip positions, so an exhausted search proves nothing
+    r.status = SolveStatus::kLimitReached;
+    r.reason = "the feature search ran out of positions";
+    return done(r);
+  }
+  r.reason = "no sequence of moves completes the level";
+  return done(r);
+}
+
+// A position reached by a push: stored when new; taken over when this way has fewer pushes and
+// it is still open; with `revisit`, reopened when an advised move only passed through it (keeping
+// the way it was first reached: a new parent could close a loop). Returns its id to queue, or -1.
+int32_t Search::Admit(const uint16_t* state, const Node& node) {
+  size_t s = 0;
+  const int32_t id = positions_.Find(state, s);
+  if (id < 0) return positions_.Add(state, node, s);
+  Node& stored = positions_.At(id);
+  if (node.g < stored.g && !stored.closed) {
+    stored = node;
+    return id;
+  }
+  if (options_.revisit && stored.closed == kPassed) {
+    stored.closed = 0;
+    stored.weight = std::min(stored.weight, node.weight);
+    stored.h = node.h;
+    return id;
+  }
+  return -1;
+}
+
+}  // namespace vellorin::levels::solver

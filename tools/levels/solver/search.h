@@ -1,0 +1,191 @@
+// The search behind Solve: one best-first loop over pushes (A*, weighted A*, the greedy search by
+// packing order and the feature-space searches are the same loop with different keys), and the
+// techniques it calls on each position. The class is one object per solve; its methods live in the
+// files named beside them, one technique a file:
+//
+//   search.cpp               the loop: expansion, admission, the open list's keys
+//   player_reach.cpp         the player's flood fill (normalized position), walks, the solution's moves
+//   lower_bound.cpp          the minimum-matching lower bound, frozen-aim tables, incremental repair
+//   freeze_deadlocks.cpp     frozen pieces (freeze deadlocks)
+//   corral_deadlocks.cpp     closed-off areas searched on their own (corral deadlocks)
+//   pi_corrals.cpp           PI-corral pruning
+//   feature_space.cpp        the features (aims packed in order, player regions), tunnel macros
+//   packing_advisor.cpp      the feature search's advisor: push paths onto the next aims
+//   transposition_table.*    the stored positions
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "solver/assignment.h"
+#include "solver/packing_order.h"
+#include "solver/push_distances.h"
+#include "solver/puzzle_map.h"
+#include "solver/solver.h"
+#include "solver/transposition_table.h"
+
+namespace vellorin::levels::solver {
+
+// What stands on a cell: nothing, a box, a moving wall, or the cell is closed (walls, black cells,
+// the padding), so that one look tells whether the player can step there.
+constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2, kClosed = 3;
+
+struct OpenEntry {
+  uint32_t f;
+  uint16_t g;
+  int32_t id;
+  bool operator<(const OpenEntry& o) const {  // lower priority first for std::priority_queue
+    if (f != o.f) return f > o.f;
+    return g < o.g;  // equal f: the deeper state first
+  }
+};
+
+class Search {
+ public:
+  Search(const PuzzleMap& map, const SolverOptions& options)
+      : map_(map),
+        options_(options),
+        dist_(map),
+        nb_(static_cast<int>(map.boxes.size())),
+        nw_(static_cast<int>(map.moving_walls.size())),
+        stride_(1 + nb_ + nw_),
+        weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
+        boxes_match_aims_(map.boxes.size() == map.aims.size()),
+        positions_(stride_) {
+    for (int c = 0; c < kMapCells; ++c)
+      board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
+    occ_ = board_;
+    if (options_.packing || options_.features) {
+      order_ = ComputePackingOrder(map);
+      filled_.resize(map.aims.size());
+      weight_pct_ = 0;  // never claims the fewest pushes
+    }
+  }
+
+  SolveResult Run();
+  LostPosition Walk(const std::string& moves);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // search.cpp
+  int32_t Admit(const uint16_t* state, const Node& node);
+  uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
+  void Push(uint32_t cell, const OpenEntry& entry);
+  bool Pop(OpenEntry& entry);
+  // player_reach.cpp
+  int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
+  std::string Path(int from, int to);
+  std::string Replay(int32_t goal);
+  void Finish(SolveResult& r, int32_t goal);
+  // lower_bound.cpp
+  int Heuristic(const uint16_t* state, const PushDistances& dist, std::vector<int32_t>& cost,
+                AssignmentScratch& scratch);
+  int Heuristic(const uint16_t* state) { return Heuristic(state, TableFor(state), cost_, scratch_); }
+  const PushDistances& TableFor(const uint16_t* state);
+  int WallsOnAims(const uint16_t* state) const;
+  int ChildBound(const uint16_t* child, int moved, int dest);
+  // freeze_deadlocks.cpp
+  bool Frozen(int cell);
+  bool BlockedOn(int cell, int off);
+  bool Deadlocked(int dest);
+  // corral_deadlocks.cpp
+  bool CorralDeadlock(int dest, int player, uint32_t reach);
+  // pi_corrals.cpp
+  void RestrictToCorral(uint32_t reach_stamp, int pieces);
+  // feature_space.cpp
+  int Packed(const uint16_t* state);
+  void NextAims(std::vector<int>& next);
+  // `reach` marks the player's area with `reach_stamp`.
+  int Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp);
+  int TunnelRun(int dest, int off) const;
+  // Feature search: a state's cell is (aims packed in order, regions), its key in the cell is
+  // (weight, lower bound).
+  uint32_t CellOf(int packed, int regions) const {
+    if (!options_.regions) regions = 0;
+    return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
+  }
+  static uint32_t FeatureKey(uint32_t weight, uint32_t h) {
+    return std::min<uint32_t>(weight, 0xFFFF) << 16 | h;
+  }
+  // packing_advisor.cpp
+  int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
+  bool PushPath(int start, int target, uint32_t parent_stamp);
+  int32_t Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell);
+
+  const PuzzleMap& map_;
+  SolverOptions options_;
+  PushDistances dist_;
+  int nb_, nw_, stride_;
+  uint32_t weight_pct_;
+  bool boxes_match_aims_;
+  Clock::time_point start_ = Clock::now();
+
+  TranspositionTable positions_;
+  // The open states by feature cell; the cells take turns (one cell holds everything when the
+  // search ranks by cost alone).
+  std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
+  uint32_t turn_ = 0;
+  std::vector<uint16_t> parent_state_;
+  std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
+
+  std::array<uint8_t, kMapCells> board_{}, occ_{};
+  std::array<uint8_t, kMapCells> mark_{};
+  std::vector<uint32_t> seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<uint32_t> parent_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  uint32_t stamp_ = 0;
+  std::vector<int> queue_;
+  std::array<int, kMapCells> reach_queue_{};
+  std::vector<int32_t> cost_;
+  AssignmentScratch scratch_, parent_scratch_, child_scratch_;
+  std::vector<int32_t> child_cost_;
+  // Push distances with the boxes frozen on aims as walls, by the frozen cells; the table of the
+  // state being expanded.
+  static constexpr size_t kFrozenTables = 4096;
+  std::map<std::vector<uint16_t>, std::unique_ptr<PushDistances>> frozen_tables_;
+  std::vector<uint16_t> frozen_key_;
+  const PushDistances* parent_dist_ = &dist_;
+  int32_t parent_matched_ = 0;
+  std::vector<int32_t> saved_column_;
+  PackingOrder order_;
+  std::vector<char> filled_;
+  std::vector<int> next_aims_, first_empty_;
+  std::vector<char> packed_box_;
+  // PI-corral pruning: allowed_[cell] marks the pieces whose pushes are expanded.
+  std::vector<uint32_t> corral_ = std::vector<uint32_t>(kMapCells, 0);
+  uint32_t corral_stamp_ = 0;
+  std::array<uint8_t, kMapCells> allowed_{};
+  std::vector<int> barrier_, best_barrier_;
+  // Corral deadlocks: the area a push closed off, the boxes kept for its search, and what earlier
+  // searches found (by the kept boxes and the player's place).
+  std::vector<int> region_, kept_;
+  std::vector<uint32_t> sub_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<uint32_t> sub_child_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::unordered_map<uint64_t, bool> corral_cache_;
+  std::unordered_set<uint64_t> sub_visited_;
+  std::vector<uint16_t> sub_stack_;
+  // The packing advisor's push paths: nodes (box cell, side the player stands on), visited marks by
+  // cell * 4 + side, and the path found as (box cell before the push, direction).
+  struct PathStep {
+    int cell, side, prev, dir;
+  };
+  std::vector<PathStep> path_nodes_;
+  std::vector<uint32_t> path_visited_ = std::vector<uint32_t>(kMapCells * 4, 0);
+  std::vector<uint32_t> path_covered_ = std::vector<uint32_t>(kMapCells * 4, 0);
+  std::vector<uint32_t> path_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  uint32_t path_stamp_ = 0;
+  std::vector<std::pair<int, int>> path_, best_path_;
+  std::vector<uint16_t> advice_state_;
+};
+
+}  // namespace vellorin::levels::solver
