@@ -40,6 +40,9 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
   render FILE -o PNG [--data DIR]
       Draws the level as the game draws it, with the image sets from DIR (default: data/ beside
       this program, or the build's game folder).
+  render FILE... -o PNG [--columns N] [--data DIR]
+      Several levels on one contact sheet, at half size, N to a row (default 10), in the order
+      given.
   generate LAYOUT.txt [--states N] [--keep K]
   generate LAYOUT.txt --random [--seed S] [--tries N] [--pulls P] [--keep K]
       Puts a box on every aim of the drawn layouts, plays backwards (all positions breadth-first
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
   try {
     const Arguments args = ParseArguments(argc, argv,
                                           {"-o", "--first", "--name", "--states", "--seconds", "--weight",
-                                           "--data", "--seed", "--tries", "--pulls", "--keep"});
+                                           "--data", "--seed", "--tries", "--pulls", "--keep", "--columns"});
     if (args.Has("--version")) {
       std::cout << "vellorin-levels " << VELLORIN_VERSION << "\n";
       return 0;

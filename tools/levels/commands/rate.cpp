@@ -252,6 +252,26 @@ void PrintTable(const std::vector<RatedLevel>& levels, std::ostream& out) {
                   r.solved ? std::to_string(r.unentered.size()).c_str() : "-");
     out << line;
   }
+  if (levels.size() > 1) {
+    // The medians of the solved levels: what a campaign's chapter is like.
+    std::vector<double> floor, detour, runs;
+    for (const RatedLevel& l : levels) {
+      if (!l.rating.solved) continue;
+      floor.push_back(l.rating.FloorPerBox());
+      detour.push_back(l.rating.DetourShare());
+      runs.push_back(l.rating.RunsPerBox());
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      const size_t n = v.size();
+      return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    const std::string label = "median of " + std::to_string(floor.size());
+    std::snprintf(line, sizeof line, "%-*s %5s %4s %5s %5s %5s %6s %-6s %6s %8s\n", static_cast<int>(width),
+                  label.c_str(), "", "", "", Fixed(median(floor), 1).c_str(), "", "", "",
+                  Percent(median(detour)).c_str(), Fixed(median(runs), 1).c_str());
+    out << line;
+  }
   for (const RatedLevel& l : levels) {
     const LevelRating& r = l.rating;
     if (!r.solved)

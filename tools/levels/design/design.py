@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""Turns hand-drawn ideas into campaign levels, scored by `vellorin-levels rate`.
+
+An idea is level text with its walls, aims, moving walls and the player's start, and a line
+"Idea: ..." that says in a few words what the level is about (a parking bay, a goal room with one
+filling order, a wall to move twice...). The outline is the idea: the generator only places the boxes.
+
+For each idea, every try starts from the solved position (a box on every aim) and plays backwards:
+every pull, played forwards, is a push, so every position reached can be solved. Pulls go in any
+direction, toward the aims too, and a box already pulled may be pulled again later (a parked box taken
+up again), so the way home is no longer each box's shortest path. Moving walls are pulled like boxes.
+The candidates are rated together (`rate --json`), and the best is kept:
+
+- a candidate whose best solution equals the assignment bound is rejected (no detour at all);
+- the score rewards the detour share, runs per box and the solver's effort, and charges for floor
+  that no solution enters and for moving walls that freezing does not hurt (no change or under 10 %);
+- filler boxes are dropped: a box whose removal, with the aim it ends on, lowers neither the detour
+  share nor the solver's effort;
+- cells no solution enters are walled off.
+
+The winner is rated once more with --final-seconds (the stored solution is the best the solver finds
+in that time) and printed as level text with its "Solution:" lines; the idea is kept as a comment.
+A level depends only on its drawing, title, --seed and --tries (and the solver's time limits).
+
+    design.py IDEAS.layout --solver build/release/tools/vellorin-levels [--tries N] [--seed S]
+              [--seconds S] [--final-seconds S] [--only TITLE]
+
+Block lines: "Title:", "Idea:", "Pulls: N" (how many pulls a try makes, default 60).
+"""
+import argparse
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+from scramble import DIRS, Layout, draw, parse_blocks, reach
+
+
+def pulls_from(lay, boxes, walls, player):
+    """Every pull the player can make: (kind, piece's cell, its new cell, the player's new cell)."""
+    seen = reach(lay, boxes | walls, player)
+    options = []
+    for kind, pieces in (('box', boxes), ('wall', walls)):
+        for b in sorted(pieces):
+            for d, (dx, dy) in DIRS.items():
+                p = (b[0] + dx, b[1] + dy)
+                after = (p[0] + dx, p[1] + dy)
+                if p in seen and after in lay.floor and after not in boxes | walls:
+                    options.append((kind, b, p, after))
+    return options
+
+
+def reverse_play(lay, pulls, rng):
+    """A position reached from the solved one by random pulls, or None.
+
+    First the boxes are hauled off the aims one by one, each a few pulls away (mostly away from
+    the aims); then `pulls` pulls of any piece follow, toward the aims too, never onto one: parked
+    boxes are taken up again, so the way home is no longer each box's shortest path."""
+    aims = set(lay.aims)
+    boxes = set(aims)
+    walls = set(lay.walls)
+    player = rng.choice(sorted(lay.floor - boxes - walls))
+
+    def play(o):
+        nonlocal boxes, walls, player
+        kind, b, p, after = o
+        if kind == 'box':
+            boxes = (boxes - {b}) | {p}
+        else:
+            walls = (walls - {b}) | {p}
+        player = after
+
+    def viable(o):
+        # A pull that leaves the player shut in with nothing left to pull ends the game.
+        kind, b, p, after = o
+        nb = (boxes - {b}) | {p} if kind == 'box' else boxes
+        nw = (walls - {b}) | {p} if kind == 'wall' else walls
+        return bool(pulls_from(lay, nb, nw, after)) or not (nb & aims)
+
+    for _ in range(4 * len(aims) + 10):
+        if not boxes & aims:
+            break
+        options = [o for o in pulls_from(lay, boxes, walls, player) if o[0] == 'box' and o[1] in aims]
+        options = [o for o in options if viable(o)]
+        if not options:
+            options = [o for o in pulls_from(lay, boxes, walls, player) if viable(o)]
+            if not options:
+                return None
+            play(rng.choice(options))
+            continue
+        o = rng.choice(options)
+        play(o)
+        b = o[2]
+        for _ in range(rng.randint(1, 6)):
+            mine = [x for x in pulls_from(lay, boxes, walls, player) if x[1] == b and viable(x)]
+            far = [x for x in mine if lay.dist.get(x[2], 0) > lay.dist.get(b, 0)]
+            if not mine:
+                break
+            x = rng.choice(far if far and rng.random() < 0.8 else mine)
+            play(x)
+            b = x[2]
+    if boxes & aims:
+        return None
+    last = None
+    for _ in range(pulls):
+        options = [o for o in pulls_from(lay, boxes, walls, player) if o[0] == 'wall' or o[2] not in aims]
+        options = [o for o in options if viable(o)]
+        if not options:
+            break
+        same = [o for o in options if o[1] == last]
+        o = rng.choice(same if same and rng.random() < 0.5 else options)
+        play(o)
+        last = o[2]
+    seen = reach(lay, boxes | walls, player)
+    if lay.player and lay.player in seen and lay.player not in boxes | walls:
+        player = lay.player
+    if player in aims:  # the player cannot start on an aim: anywhere else in the same area will do
+        spots = sorted(c for c in seen if c not in aims and c not in boxes | walls)
+        if not spots:
+            return None
+        player = rng.choice(spots)
+    return boxes, walls, player
+
+
+def level_text(rows, title=None, solution=None):
+    out = []
+    if title:
+        out.append('Title: ' + title)
+    out += rows
+    if solution:
+        out += ['Solution: ' + solution[i:i + 100] for i in range(0, len(solution), 100)]
+    return '\n'.join(out) + '\n'
+
+
+def rate(tool, texts, seconds):
+    """rate --json over level texts (one per candidate): a list of dicts, None for refused ones."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for i, t in enumerate(texts):
+            p = os.path.join(tmp, f'c{i}.txt')
+            with open(p, 'w') as f:
+                f.write(t)
+            paths.append(p)
+        run = subprocess.run(['nice', '-n', '10', tool, 'rate', '--json', '--seconds', str(seconds)] + paths,
+                             capture_output=True, text=True)
+        got = {}
+        if run.stdout.strip():
+            for r in json.loads(run.stdout):
+                got[r['level'].split(':')[0].split(' (')[0]] = r
+        return [got.get(p) for p in paths]
+
+
+def walls_hurt(r):
+    """How many moving walls freezing leaves unharmed (no change, shorter or under 10 % longer)."""
+    weak = 0
+    for w in r['moving_walls']:
+        if w['frozen'] in ('unsolvable', 'limit'):
+            continue
+        if w['frozen'] == 'longer' and w['frozen_pushes'] >= r['pushes'] * 1.1:
+            continue
+        weak += 1
+    return weak
+
+
+def score(r):
+    if r is None or not r['solved'] or r['bound'] is None or r['pushes'] <= r['bound']:
+        return None
+    return (3 * r['detour_share'] + min(r['runs_per_box'], 4) / 2 + math.log10(r['searched'] + 1) / 3
+            - 0.05 * len(r['unentered']) - 0.6 * walls_hurt(r))
+
+
+def final_position(rows, solution):
+    """The pieces' cells after the solution, tracked piece by piece: {start cell: end cell} of boxes."""
+    boxes, player = {}, None
+    for y, row in enumerate(rows):
+        for x, c in enumerate(row):
+            if c == '$':
+                boxes[(x, y)] = (x, y)
+            if c == '@':
+                player = (x, y)
+    where = {v: k for k, v in boxes.items()}  # current cell -> start cell
+    walls = {(x, y) for y, row in enumerate(rows) for x, c in enumerate(row) if c == '&'}
+    for m in solution:
+        dx, dy = DIRS[m.lower()]
+        n = (player[0] + dx, player[1] + dy)
+        if m.isupper():
+            beyond = (n[0] + dx, n[1] + dy)
+            if n in where:
+                where[beyond] = where.pop(n)
+            elif n in walls:
+                walls.remove(n)
+                walls.add(beyond)
+        player = n
+    return {start: cell for cell, start in where.items()}
+
+
+def to_rows(rows, change):
+    """rows with {(x, y): char} applied."""
+    grid = [list(r) for r in rows]
+    for (x, y), c in change.items():
+        while len(grid[y]) <= x:
+            grid[y].append(' ')
+        grid[y][x] = c
+    return [''.join(r).rstrip() for r in grid]
+
+
+def cell_of(lay_rows, r, column, row):
+    """Board column and row (the level centred on the 20 by 20 board) back to the drawing's cell."""
+    h = len(lay_rows)
+    w = max(len(x) for x in lay_rows)
+    return (column - 1 - (20 - w) // 2, row - 1 - (20 - h) // 2)
+
+
+def trim(tool, rows, r, seconds):
+    """Drops filler boxes, then walls off the cells no solution enters."""
+    changed = True
+    while changed and r['boxes'] > 1:
+        changed = False
+        ends = final_position(rows, r['solution'])
+        texts, drops = [], []
+        for start, end in sorted(ends.items()):
+            drop = to_rows(rows, {start: ' ', end: ' '})
+            texts.append(level_text(drop))
+            drops.append(drop)
+        for drop, dr in zip(drops, rate(tool, texts, seconds)):
+            if (dr and score(dr) is not None and dr['detour_share'] >= r['detour_share'] - 1e-9
+                    and dr['searched'] >= r['searched']):
+                rows, r, changed = drop, dr, True
+                break
+    if r['unentered']:
+        walled = to_rows(rows, {cell_of(rows, r, c, y): '#' for c, y in r['unentered']})
+        wr = rate(tool, [level_text(walled)], seconds)[0]
+        if wr and wr['solved'] and wr['pushes'] <= r['pushes']:
+            rows, r = walled, wr
+    return rows, r
+
+
+def tidy(rows):
+    """Walls that touch no floor are dropped from the drawing (they only frame nothing)."""
+    h = len(rows)
+    w = max(len(x) for x in rows)
+    grid = [list(x.ljust(w)) for x in rows]
+    inside = set()
+    for y in range(h):
+        for x in range(w):
+            if grid[y][x] not in '# ':
+                inside.add((x, y))
+    lay = Layout(rows)
+    keep = set(lay.floor)
+    out = []
+    for y in range(h):
+        line = ''
+        for x in range(w):
+            c = grid[y][x]
+            if c == '#':
+                near = any((x + dx, y + dy) in keep for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+                line += '#' if near else ' '
+            else:
+                line += c if (x, y) in keep else ' '
+        out.append(line.rstrip())
+    while out and not out[0].strip():
+        out.pop(0)
+    while out and not out[-1].strip():
+        out.pop()
+    lead = min(len(x) - len(x.lstrip()) for x in out if x.strip())
+    return [x[lead:] for x in out]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('ideas')
+    ap.add_argument('--solver', required=True, help='vellorin-levels')
+    ap.add_argument('--seed', type=int, default=1)
+    ap.add_argument('--tries', type=int, default=60)
+    ap.add_argument('--seconds', type=float, default=2, help='solver time per candidate')
+    ap.add_argument('--final-seconds', type=float, default=60, help='solver time for the stored solution')
+    ap.add_argument('--only', help='design only the idea with this title')
+    args = ap.parse_args()
+    text = open(args.ideas).read()
+    name = args.ideas.replace('\\', '/').split('/')[-1]
+    print(f'; Made by tools/levels/design/design.py {name} --seed {args.seed} --tries {args.tries} '
+          f'--seconds {args.seconds:g} --final-seconds {args.final_seconds:g}')
+    print('; (edit the ideas and run it again rather than this file). The ideas say:')
+    for line in text.splitlines():
+        if not line.startswith(';'):
+            break
+        print(line)
+    print()
+    for meta, rows in parse_blocks(text):
+        title = meta.get('title', '?')
+        if args.only and title != args.only:
+            continue
+        lay = Layout(rows)
+        pulls = int(meta.get('pulls', 60))
+        rng = random.Random(args.seed * 7919 + sum(map(ord, title)))
+        cands = []
+        for _ in range(args.tries):
+            r = reverse_play(lay, pulls, rng)
+            if r is not None:
+                cands.append(draw(lay, *r))
+        rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
+        best = None
+        for c, r in zip(cands, rated):
+            s = score(r)
+            if s is not None and (best is None or s > best[0]):
+                best = (s, c, r)
+        if best is None:
+            print(f'; {title}: no candidate came out', file=sys.stderr)
+            continue
+        _, rows_best, r = best
+        rows_best, r = trim(args.solver, rows_best, r, args.seconds)
+        rows_best = tidy(rows_best)
+        final = rate(args.solver, [level_text(rows_best)], args.final_seconds)[0]
+        if final and final['solved']:
+            r = final
+        print('; Idea: ' + meta.get('idea', '(none named)'))
+        print(level_text(rows_best, title, r['solution']))
+        print(f'; {title}: {r["boxes"]} boxes, {r["pushes"]} pushes (bound {r["bound"]}, '
+              f'{"proven" if r["proven"] else "found"}), detour {r["detour_share"]:.0%}, '
+              f'runs/box {r["runs_per_box"]:.1f}, floor/box {r["floor_per_box"]:.1f}, searched {r["searched"]}, '
+              f'walls {[w["frozen"] for w in r["moving_walls"]]}', file=sys.stderr)
+        sys.stdout.flush()
+
+
+if __name__ == '__main__':
+    main()
