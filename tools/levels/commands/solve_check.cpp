@@ -107,7 +107,8 @@ int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   SolverOptions limits = LimitsFrom(args);
   if (!args.Has("--seconds")) limits.max_seconds = 60;
-  if (!args.Has("--weight")) limits.weight = 2.0;  // solvability is the question, not the fewest pushes
+  // Solvability is the question, not the fewest pushes: the staged searches (a short A*, then the
+  // feature searches) solve the crowded levels where weighted A* alone runs out of states.
   int checked = 0;
   const std::vector<std::string> problems =
       CheckCampaign(args.operands[0], limits, &checked, !args.Has("--no-solve"));
