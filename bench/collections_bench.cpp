@@ -1,7 +1,6 @@
 // Figures for the level solver over public level collections (Debian's cavepacker-data, one .sok
-// file per level with a .sol solution beside it). Each level is imported as a level author would
-// (the level text reader: levels wider or taller than 20 cells, or with a box or the player on an
-// aim, are refused), then solved in a child process of its own with a time limit and a memory cap,
+// file per level with a .sol solution beside it). Each level is read as `solve` reads a level text
+// (boxes and the player may stand on aims; levels wider or taller than 20 cells are refused), then solved in a child process of its own with a time limit and a memory cap,
 // so that one level's search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
@@ -14,7 +13,7 @@
 //   expanding the positions advised moves pass through; --out-of-order N: the extra weight of a
 //   box frozen on an aim out of order); --verbose prints a line per level.
 //
-// Per set it prints: solved / importable, fewest-push proofs, median and maximum seconds of the
+// Per set it prints: solved / readable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,7 +33,7 @@
 
 #include "solver/puzzle_map.h"
 #include "solver/solver.h"
-#include "text/level_text.h"
+#include "text/solver_levels.h"
 
 using namespace vellorin::levels;
 namespace fs = std::filesystem;
@@ -245,24 +244,22 @@ int main(int argc, char** argv) {
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.
   options.max_states = std::max<int64_t>(1'000'000, static_cast<int64_t>(memory_mb) * 1024 * 1024 / 140);
   std::printf("per level: %.0f s, %ld MB, one thread\n\n", seconds, memory_mb);
-  std::printf("%-12s %7s %10s %8s %8s %8s %9s %9s %24s\n", "set", "levels", "importable", "solved", "fewest",
+  std::printf("%-12s %7s %10s %8s %8s %8s %9s %9s %24s\n", "set", "levels", "readable", "solved", "fewest",
               "median s", "max s", "peak MB", "pushes vs shipped (-/=/+)");
   for (const std::string& set : sets) {
     std::vector<LevelFile>& list = files[set];
     std::sort(list.begin(), list.end(), [](const LevelFile& a, const LevelFile& b) { return a.number < b.number; });
-    int importable = 0, solved = 0, proofs = 0, fewer = 0, same = 0, more = 0, unverified = 0;
+    int readable = 0, solved = 0, proofs = 0, fewer = 0, same = 0, more = 0, unverified = 0;
     long peak_kb = 0;
     std::vector<double> times;
     for (const LevelFile& f : list) {
-      const LevelText text = ParseLevelText(ReadAll(f.sok), f.sok.filename().string());
-      if (text.levels.empty() || !text.levels[0].grid) {
+      const SolverLevels text = SolverLevelsFromText(ReadAll(f.sok), f.sok.filename().string());
+      if (text.levels.empty() || !text.levels[0].problems.empty()) {
         if (verbose) std::printf("  %s %d: refused\n", set.c_str(), f.number);
         continue;
       }
-      PuzzleMap map;
-      std::string error;
-      if (!BuildPuzzleMap(*text.levels[0].grid, StandardTileNames(), map, error)) continue;
-      ++importable;
+      const PuzzleMap& map = text.levels[0].map;
+      ++readable;
       fs::path sol = f.sok;
       sol.replace_extension(".sol");
       const int shipped = fs::exists(sol) ? ReplayPushes(map, Expand(ReadAll(sol))) : -1;
@@ -289,7 +286,7 @@ int main(int argc, char** argv) {
     }
     char versus[64];
     std::snprintf(versus, sizeof versus, "%d/%d/%d", fewer, same, more);
-    std::printf("%-12s %7zu %10d %8d %8d %8.2f %9.2f %9ld %24s\n", set.c_str(), list.size(), importable, solved,
+    std::printf("%-12s %7zu %10d %8d %8d %8.2f %9.2f %9ld %24s\n", set.c_str(), list.size(), readable, solved,
                 proofs, Median(times), times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()),
                 peak_kb / 1024, versus);
     if (unverified > 0) std::printf("  %d solutions did not replay to a complete level\n", unverified);

@@ -78,11 +78,61 @@ TEST(ReplayCommand, SaysWhetherTheMovesCompleteTheLevel) {
       {"rrldr", 0, "complete after 5 moves, 3 pushes",
        "note: 3 moves' letter case does not match what it does (the first is move 1); capitals are pushes"},
   };
+  // The level text is played on the solver's map by the same rules, with the same words.
+  const std::string text = dir.path() + "/two.txt";
+  std::ofstream(text) << kTwoBoxes;
+  for (const std::string& file : {level, text}) {
+    for (const Case& c : cases) {
+      const Outcome r = Command(RunReplay, {file, c.moves});
+      EXPECT_EQ(r.status, c.status) << file << " " << c.moves;
+      EXPECT_EQ(r.out, file + ": " + c.out + "\n") << file << " " << c.moves;
+      EXPECT_EQ(r.err, *c.err ? file + ": " + c.err + "\n" : "") << file << " " << c.moves;
+    }
+  }
+}
+
+// Solve and replay take a level text as drawn: a box or the player on an aim, which no level file
+// can hold, and any level of the text.
+TEST(SolveCommand, TakesTextLevelsWithPiecesOnAims) {
+  vellorin::test::TempDir dir;
+  const std::string text = dir.path() + "/aims.txt";
+  // Level 2: the free box is stuck behind the one on an aim; level 4: the player starts on the aim.
+  std::ofstream(text) << "#####\n#@$.#\n#####\n\nTitle: Stuck\n#######\n#+$*  #\n#######\n\n"
+                      << "######\n#@$.*#\n######\n\n######\n#+$  #\n#    #\n######\n";
+  struct Case {
+    const char* level;
+    int status;
+    const char* out;  // the first line
+    const char* err;
+  };
+  const Case cases[] = {
+      {"1", 0, "aims.txt: level 1: 1 move, 1 push (fewest pushes)", ""},
+      {"2", 1, "", "aims.txt: no solution exists: a box can never reach an aim from where it stands"},
+      {"3", 0, "aims.txt: level 3: 1 move, 1 push (fewest pushes)", ""},
+      {"4", 0, "aims.txt: level 4: 5 moves, 1 push (fewest pushes)", ""},
+      {"5", 1, "", "aims.txt: there is no level 5; the file holds 4 levels"},
+  };
   for (const Case& c : cases) {
-    const Outcome r = Command(RunReplay, {level, c.moves});
-    EXPECT_EQ(r.status, c.status) << c.moves;
-    EXPECT_EQ(r.out, level + ": " + c.out + "\n") << c.moves;
-    EXPECT_EQ(r.err, *c.err ? level + ": " + c.err + "\n" : "") << c.moves;
+    Arguments args;
+    args.operands = {text};
+    args.options["--level"] = c.level;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSolve(args, out, err), c.status) << c.level;
+    EXPECT_EQ(Lines(out.str()).empty() ? "" : Lines(out.str())[0], c.out) << c.level;
+    // Problems name the file as given; the figures after the reason are left out here.
+    const std::string want = *c.err ? dir.path() + "/" + c.err : "";
+    EXPECT_EQ(err.str().substr(0, want.size()), want) << c.level;
+    EXPECT_EQ(err.str().empty(), want.empty()) << c.level;
+  }
+  // Replay plays the text level as drawn: the box already on an aim counts, the player starts on one.
+  for (const auto& [level, moves] : {std::pair{"3", "R"}, std::pair{"4", "drruL"}}) {
+    Arguments args;
+    args.operands = {text, moves};
+    args.options["--level"] = level;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunReplay(args, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), text + ": complete after " + Counted(static_cast<long long>(std::string(moves).size()),
+                                                               "move", "moves") + ", 1 push\n");
   }
 }
 

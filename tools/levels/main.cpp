@@ -24,15 +24,18 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
       text gives back the same bytes. Refuses (exit status 1, one line per problem) a tile value
       outside -1 to 5, a player count other than one, fewer boxes than aims, and walls that let the
       player reach the board's edge.
-  solve FILE [--states N] [--seconds S] [--weight W | --optimal]
+  solve FILE [--level N] [--states N] [--seconds S] [--weight W | --optimal]
       Prints a solution (lurd moves, LURD pushes) with its move and push counts. By default the
       fewest pushes are searched first; when the limits run out, faster weighted searches follow.
-      Refuses what export refuses, in the same words. Exit status 1: the level is refused or has
-      no solution; 3: none was found within the limits.
-  replay FILE MOVES
+      FILE is a level file (refused as export refuses it, in the same words) or a level text,
+      taken as drawn (boxes and the player may stand on aims: "*", "+"); --level picks a level of
+      the text (default 1). Exit status 1: the level is refused or has no solution; 3: none was
+      found within the limits.
+  replay FILE MOVES [--level N]
       Plays the moves (lurd steps, LURD pushes; "-" reads them from standard input) through the
       game's own rules and says whether the level ends complete, with the moves and pushes made.
-      Stops at a blocked move or a letter that is no move. Exit status 0 when complete, else 1.
+      FILE is a level file or a level text (as solve takes it). Stops at a blocked move or a
+      letter that is no move. Exit status 0 when complete, else 1.
   check DIR [--states N] [--seconds S] [--no-solve]
       Checks the numbered levels from Level1.vrl: one player, enough boxes, closed walls, a
       solution (not with --no-solve), no gaps in the numbering. One line per problem; exit
@@ -57,8 +60,9 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
       and what freezing it into plain wall does. A table, or JSON with --json. Exit status 1: a
       level is refused or has no solution; 3: none was found within the limits.
 
-Level text: # wall, space - _ floor, $ box, . aim, @ player, & moving wall; "3#" repeats, "|"
-starts a new row; blank lines separate levels; Title:/Author: lines; ; comments.
+Level text: # wall, space - _ floor, $ box, . aim, @ player, & moving wall; solve, replay and rate
+also take * (a box on an aim) and + (the player on an aim); "3#" repeats, "|" starts a new row;
+blank lines separate levels; Title:/Author: lines; ; comments.
 )";
 
 }  // namespace
@@ -68,7 +72,8 @@ int main(int argc, char** argv) {
   try {
     const Arguments args = ParseArguments(argc, argv,
                                           {"-o", "--first", "--name", "--states", "--seconds", "--weight",
-                                           "--data", "--seed", "--tries", "--pulls", "--keep", "--columns"});
+                                           "--data", "--seed", "--tries", "--pulls", "--keep", "--columns",
+                                           "--level"});
     if (args.Has("--version")) {
       std::cout << "vellorin-levels " << VELLORIN_VERSION << "\n";
       return 0;

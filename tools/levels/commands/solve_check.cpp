@@ -8,6 +8,7 @@
 #include "play/game_replay.h"
 #include "solver/puzzle_map.h"
 #include "text/level_text.h"
+#include "text/solver_levels.h"
 
 namespace vellorin::levels {
 
@@ -19,28 +20,43 @@ SolverOptions LimitsFrom(const Arguments& args) {
   return o;
 }
 
+namespace {
+
+// The level of FILE that --level N names (the first by default), with every problem that refuses it
+// written to `err`; null when it cannot be solved or played.
+const SolverLevel* PickLevel(const SolverLevels& file, const Arguments& args, const std::string& path,
+                             std::ostream& err) {
+  for (const std::string& p : file.problems) err << p << "\n";
+  const long long n = args.Int("--level", 1);
+  if (file.levels.empty()) {
+    if (file.problems.empty()) err << path << ": holds no level\n";
+    return nullptr;
+  }
+  if (n < 1 || n > static_cast<long long>(file.levels.size())) {
+    err << path << ": there is no level " << n << "; the file holds "
+        << Counted(static_cast<long long>(file.levels.size()), "level", "levels") << "\n";
+    return nullptr;
+  }
+  const SolverLevel& level = file.levels[static_cast<size_t>(n - 1)];
+  for (const std::string& p : level.problems) err << p << "\n";
+  return level.problems.empty() ? &level : nullptr;
+}
+
+}  // namespace
+
 int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.operands.size() != 1) {
-    err << "usage: vellorin-levels solve FILE [--states N] [--seconds S] [--weight W | --optimal]\n";
+    err << "usage: vellorin-levels solve FILE [--level N] [--states N] [--seconds S] [--weight W | --optimal]\n";
     return 2;
   }
   const std::string& path = args.operands[0];
-  const std::string name = std::filesystem::path(path).filename().string();
-  LevelGrid grid;
-  std::string error;
-  if (!ReadLevel(path, grid, error)) {
-    err << path << ": " << error << "\n";
-    return 1;
-  }
-  // What export refuses is refused here too, in the same words.
-  const std::vector<std::string> problems = GridProblems(grid);
-  for (const std::string& p : problems) err << path << ": " << p << "\n";
-  if (!problems.empty()) return 1;
-  PuzzleMap map;
-  if (!BuildPuzzleMap(grid, StandardTileNames(), map, error)) {
-    err << path << ": " << error << "\n";
-    return 1;
-  }
+  std::string name = std::filesystem::path(path).filename().string();
+  // A level file is refused as export refuses it, in the same words; a text level is taken as drawn.
+  const SolverLevels file = LoadSolverLevels(path);
+  const SolverLevel* level = PickLevel(file, args, path, err);
+  if (!level) return 1;
+  if (file.levels.size() > 1) name += ": level " + std::to_string(level->index);
+  const PuzzleMap& map = level->map;
   const SolverOptions limits = LimitsFrom(args);
   // A given weight or --optimal runs that one search; otherwise A* first, then weighted searches.
   const SolveResult r =
@@ -65,7 +81,7 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
 
 int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.operands.size() != 2) {
-    err << "usage: vellorin-levels replay LEVEL MOVES   (MOVES \"-\" reads them from standard input)\n";
+    err << "usage: vellorin-levels replay LEVEL MOVES [--level N]   (MOVES \"-\" reads them from standard input)\n";
     return 2;
   }
   const std::string& path = args.operands[0];
@@ -75,18 +91,27 @@ int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err) {
     s << std::cin.rdbuf();
     moves = s.str();
   }
-  LevelGrid grid;
-  std::string error;
-  if (!ReadLevel(path, grid, error)) {
-    err << path << ": " << error << "\n";
-    return 1;
-  }
   ReplayResult r;
-  try {
-    r = ReplayMoves(path, moves);
-  } catch (const std::exception& e) {
-    err << e.what() << "\n";  // the platform's message names the file
-    return 1;
+  if (LooksLikeLevelFile(path)) {
+    // A level file is played through the game's own loader and rules.
+    LevelGrid grid;
+    std::string error;
+    if (!ReadLevel(path, grid, error)) {
+      err << path << ": " << error << "\n";
+      return 1;
+    }
+    try {
+      r = ReplayMoves(path, moves);
+    } catch (const std::exception& e) {
+      err << e.what() << "\n";  // the platform's message names the file
+      return 1;
+    }
+  } else {
+    // A level text, as drawn (boxes and the player may stand on aims), by the same rules.
+    const SolverLevels file = LoadSolverLevels(path);
+    const SolverLevel* level = PickLevel(file, args, path, err);
+    if (!level) return 1;
+    r = ReplayOnMap(level->map, moves);
   }
   if (!r.problem.empty()) err << path << ": " << r.problem << "\n";
   if (r.case_mismatches > 0)

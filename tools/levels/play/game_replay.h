@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "solver/puzzle_map.h"
+
 namespace vellorin::levels {
 
 struct ReplayResult {
@@ -30,5 +32,9 @@ struct ReplayOptions {
 // `problem` set. Raises the platform's exception when the level file cannot be read.
 ReplayResult ReplayMoves(const std::string& level_path, const std::string& moves,
                          const ReplayOptions& options = {});
+
+// The same on the solver's map, by the same rules, for levels no level file can hold (a box or the
+// player on an aim).
+ReplayResult ReplayOnMap(const PuzzleMap& map, const std::string& moves, const ReplayOptions& options = {});
 
 }  // namespace vellorin::levels

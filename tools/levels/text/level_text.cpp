@@ -39,7 +39,7 @@ bool SplitMeta(const std::string& line, std::string& key, std::string& value) {
 
 class Builder {
  public:
-  Builder(TextLevel& level, bool layout) : level_(level), layout_(layout) {}
+  Builder(TextLevel& level, bool layout, bool on_aims) : level_(level), layout_(layout), on_aims_(on_aims) {}
 
   // Expands counts and "|" of one text line into rows; a malformed character or count is noted and
   // the reading goes on, so that every problem of the level is found.
@@ -85,7 +85,8 @@ class Builder {
   void Note(int line, int column, const std::string& what) { level_.refusal.push_back({line, column, what}); }
 
   TextLevel& level_;
-  const bool layout_;  // a layout for generate: its boxes come later
+  const bool layout_;   // a layout for generate: its boxes come later
+  const bool on_aims_;  // for the solver: boxes and the player may stand on aims
   std::vector<TextRow> rows_;
   bool unreadable_ = false;  // a character or count that is no level character: its cells are unknown
 };
@@ -103,8 +104,9 @@ void Builder::Finish() {
   bool players_ok = true;
   for (const TextRow& row : rows_) {
     for (const TextCell& c : row) {
-      if (c.ch == '*') Note(c.line, c.column, "a box on an aim cannot be stored in a level file");
-      if (c.ch == '+') Note(c.line, c.column, "the player on an aim cannot be stored in a level file");
+      if (c.ch == '*' && !on_aims_) Note(c.line, c.column, "a box on an aim cannot be stored in a level file");
+      if (c.ch == '+' && !on_aims_)
+        Note(c.line, c.column, "the player on an aim cannot be stored in a level file");
       boxes += c.ch == '$' || c.ch == '*';
       aims += c.ch == '.' || c.ch == '*' || c.ch == '+';
       if (c.ch == '@' || c.ch == '+') {
@@ -207,6 +209,14 @@ void Builder::Finish() {
           case '@':
             v = kTilePlayer;
             break;
+          case '*':  // only read with on_aims
+            v = kTileBox;
+            level_.covered_aims.emplace_back(x + 1, y + 1);
+            break;
+          case '+':
+            v = kTilePlayer;
+            level_.covered_aims.emplace_back(x + 1, y + 1);
+            break;
           default:
             break;
         }
@@ -235,7 +245,7 @@ std::string Describe(const std::string& label, const TextLevel& level, const Tex
 
 }  // namespace
 
-LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts) {
+LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts, bool on_aims) {
   LevelText out;
   std::vector<std::string> lines;
   {
@@ -291,7 +301,7 @@ LevelText ParseLevelText(const std::string& text, const std::string& label, bool
       pending_author.clear();
       level.index = ++index;
       level.line = static_cast<int>(row_lines.front()) + 1;
-      Builder builder(level, layouts);
+      Builder builder(level, layouts, on_aims);
       for (size_t k : row_lines) builder.AddLine(lines[k], static_cast<int>(k) + 1);
       builder.Finish();
       for (const TextProblem& p : level.refusal) out.problems.push_back(Describe(label, level, p));

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/level_grid.h"
@@ -36,6 +37,9 @@ struct TextLevel {
   std::string solution;              // its "Solution:" lines joined: lurd steps, LURD pushes
   std::optional<LevelGrid> grid;     // empty when the level was refused
   std::vector<TextProblem> refusal;  // every reason it was refused, in the order found
+  // Read with `on_aims`: the aims under a box or the player ('*', '+') as (x, y) on the grid, whose
+  // cells hold the box or the player (a level file has one value a cell; the solver takes both).
+  std::vector<std::pair<int, int>> covered_aims;
 };
 
 struct LevelText {
@@ -47,7 +51,10 @@ struct LevelText {
 
 // `label` names the text in problems (normally the file's name as given). `layouts`: the text holds
 // layouts for `generate`, which puts a box on every aim itself, so fewer boxes than aims is allowed.
-LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts = false);
+// `on_aims`: boxes and the player may stand on aims (the levels go to the solver, not to a level
+// file); see TextLevel::covered_aims.
+LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts = false,
+                         bool on_aims = false);
 
 // Why a level file could not be stored as text and read back, or played as a level at all, each a
 // sentence without the file name, in board order: a tile value that has no character, the number of
