@@ -25,7 +25,8 @@ A level depends only on its drawing, title, --seed and --tries (and the solver's
     design.py IDEAS.layout --solver build/release/tools/vellorin-levels [--tries N] [--seed S]
               [--seconds S] [--final-seconds S] [--only TITLE]
 
-Block lines: "Title:", "Idea:", "Pulls: N" (how many pulls a try makes, default 60).
+Block lines: "Title:", "Idea:", "Haul: N" (pulls that take the boxes off the aims, default four a
+box), "Pulls: N" (pulls of any piece after that, default 60).
 """
 import argparse
 import json
@@ -36,7 +37,7 @@ import subprocess
 import sys
 import tempfile
 
-from scramble import DIRS, Layout, draw, parse_blocks, reach
+from scramble import DIRS, Layout, draw, parse_blocks, reach, scramble
 
 
 def pulls_from(lay, boxes, walls, player):
@@ -53,16 +54,67 @@ def pulls_from(lay, boxes, walls, player):
     return options
 
 
-def reverse_play(lay, pulls, rng):
-    """A position reached from the solved one by random pulls, or None.
-
-    First the boxes are hauled off the aims one by one, each a few pulls away (mostly away from
-    the aims); then `pulls` pulls of any piece follow, toward the aims too, never onto one: parked
-    boxes are taken up again, so the way home is no longer each box's shortest path."""
+def random_haul(lay, rng):
+    """The boxes taken off the aims one by one, each a few pulls in any direction (mostly away)."""
     aims = set(lay.aims)
     boxes = set(aims)
     walls = set(lay.walls)
-    player = rng.choice(sorted(lay.floor - boxes - walls))
+    # The solved position's player may stand anywhere a first pull can be made from.
+    starts = [c for c in sorted(lay.floor - boxes - walls) if pulls_from(lay, boxes, walls, c)]
+    if not starts:
+        return None
+    player = rng.choice(starts)
+
+    def play(o):
+        nonlocal boxes, player
+        boxes = (boxes - {o[1]}) | {o[2]}
+        player = o[3]
+
+    def viable(o):
+        nb = (boxes - {o[1]}) | {o[2]}
+        return bool(pulls_from(lay, nb, walls, o[3])) or not nb & aims
+
+    for _ in range(4 * len(aims) + 10):
+        if not boxes & aims:
+            break
+        every = [o for o in pulls_from(lay, boxes, walls, player) if o[0] == 'box' and viable(o)]
+        options = [o for o in every if o[1] in aims]
+        if not options:
+            if not every:
+                return None
+            play(rng.choice(every))
+            continue
+        off = [o for o in options if o[2] not in aims]  # off the aims at once where it can be done
+        o = rng.choice(off or options)
+        play(o)
+        b = o[2]
+        for _ in range(rng.randint(1, 6)):
+            mine = [x for x in pulls_from(lay, boxes, walls, player) if x[1] == b and viable(x)]
+            far = [x for x in mine if lay.dist.get(x[2], 0) > lay.dist.get(b, 0)]
+            if not mine:
+                break
+            x = rng.choice(far if far and rng.random() < 0.8 else mine)
+            play(x)
+            b = x[2]
+    if boxes & aims:
+        return None
+    return boxes, walls, player
+
+
+def reverse_play(lay, pulls, rng, haul):
+    """A position reached from the solved one by random pulls, or None.
+
+    First the boxes are hauled off the aims, half the tries as scramble.py hauls them (`haul` pulls,
+    each taking its box farther from the aims, the moving walls back where they are drawn), half
+    with a few pulls a box in any direction; then `pulls` pulls of any
+    box follow (the moving walls stay where the idea draws them), toward the aims too, never onto one:
+    parked boxes are taken up again, so the way home
+    is no longer each box's shortest path."""
+    aims = set(lay.aims)
+    got = scramble(lay, haul, rng) if rng.random() < 0.5 else random_haul(lay, rng)
+    if got is None:
+        return None
+    boxes, walls, player = set(got[0]), set(got[1]), got[2]
 
     def play(o):
         nonlocal boxes, walls, player
@@ -78,35 +130,11 @@ def reverse_play(lay, pulls, rng):
         kind, b, p, after = o
         nb = (boxes - {b}) | {p} if kind == 'box' else boxes
         nw = (walls - {b}) | {p} if kind == 'wall' else walls
-        return bool(pulls_from(lay, nb, nw, after)) or not (nb & aims)
+        return bool(pulls_from(lay, nb, nw, after))
 
-    for _ in range(4 * len(aims) + 10):
-        if not boxes & aims:
-            break
-        options = [o for o in pulls_from(lay, boxes, walls, player) if o[0] == 'box' and o[1] in aims]
-        options = [o for o in options if viable(o)]
-        if not options:
-            options = [o for o in pulls_from(lay, boxes, walls, player) if viable(o)]
-            if not options:
-                return None
-            play(rng.choice(options))
-            continue
-        o = rng.choice(options)
-        play(o)
-        b = o[2]
-        for _ in range(rng.randint(1, 6)):
-            mine = [x for x in pulls_from(lay, boxes, walls, player) if x[1] == b and viable(x)]
-            far = [x for x in mine if lay.dist.get(x[2], 0) > lay.dist.get(b, 0)]
-            if not mine:
-                break
-            x = rng.choice(far if far and rng.random() < 0.8 else mine)
-            play(x)
-            b = x[2]
-    if boxes & aims:
-        return None
     last = None
     for _ in range(pulls):
-        options = [o for o in pulls_from(lay, boxes, walls, player) if o[0] == 'wall' or o[2] not in aims]
+        options = [o for o in pulls_from(lay, boxes, walls, player) if o[0] == 'box' and o[2] not in aims]
         options = [o for o in options if viable(o)]
         if not options:
             break
@@ -168,8 +196,8 @@ def walls_hurt(r):
 def score(r):
     if r is None or not r['solved'] or r['bound'] is None or r['pushes'] <= r['bound']:
         return None
-    return (3 * r['detour_share'] + min(r['runs_per_box'], 4) / 2 + math.log10(r['searched'] + 1) / 3
-            - 0.05 * len(r['unentered']) - 0.6 * walls_hurt(r))
+    return (2 * r['detour_share'] + min(r['runs_per_box'], 4) + math.log10(r['searched'] + 1) / 2
+            - 0.05 * len(r['unentered']) - 0.1 * max(0, r['floor_per_box'] - 8) - 1.5 * walls_hurt(r))
 
 
 def final_position(rows, solution):
@@ -298,7 +326,7 @@ def main():
         rng = random.Random(args.seed * 7919 + sum(map(ord, title)))
         cands = []
         for _ in range(args.tries):
-            r = reverse_play(lay, pulls, rng)
+            r = reverse_play(lay, pulls, rng, int(meta.get('haul', 4 * len(lay.aims))))
             if r is not None:
                 cands.append(draw(lay, *r))
         rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
@@ -308,7 +336,9 @@ def main():
             if s is not None and (best is None or s > best[0]):
                 best = (s, c, r)
         if best is None:
-            print(f'; {title}: no candidate came out', file=sys.stderr)
+            solved = sum(1 for r in rated if r and r['solved'])
+            print(f'; {title}: no candidate came out ({len(cands)} of {args.tries} tries reached a start, '
+                  f'{solved} solved, none with a detour)', file=sys.stderr)
             continue
         _, rows_best, r = best
         rows_best, r = trim(args.solver, rows_best, r, args.seconds)
