@@ -11,6 +11,7 @@
 #include "solver/assignment.h"
 #include "solver/push_distances.h"
 #include "text/level_text.h"
+#include "text/solver_levels.h"
 
 namespace vellorin::levels {
 
@@ -326,15 +327,6 @@ void PrintJson(const std::vector<RatedLevel>& levels, std::ostream& out) {
   out << "\n]\n";
 }
 
-// A level file holds NUL bytes (its cells are 32-bit numbers); level text never does.
-bool LooksLikeLevelFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char c;
-  while (in.get(c))
-    if (c == '\0') return true;
-  return false;
-}
-
 }  // namespace
 
 int RunRate(const Arguments& args, std::ostream& out, std::ostream& err) {
@@ -346,54 +338,22 @@ int RunRate(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!args.Has("--seconds")) limits.max_seconds = 10;
   int status = 0;
   std::vector<RatedLevel> rated;
-  auto rate = [&](const std::string& label, const LevelGrid& grid, const std::string& stored) {
-    const std::vector<std::string> problems = GridProblems(grid);
-    for (const std::string& p : problems) err << label << ": " << p << "\n";
-    PuzzleMap map;
-    std::string error;
-    if (problems.empty() && !BuildPuzzleMap(grid, StandardTileNames(), map, error))
-      err << label << ": " << error << "\n";
-    if (!problems.empty() || !error.empty()) {
-      status = 1;
-      return;
-    }
-    RatedLevel l{label, RateLevel(map, stored, limits)};
-    if (!l.rating.solved) status = std::max(status, l.rating.limit_reached ? 3 : 1);
-    rated.push_back(std::move(l));
-  };
   for (const std::string& path : args.operands) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      LevelGrid grid;
-      std::string error;
-      ReadLevel(path, grid, error);  // for the reason in the usual words
-      err << path << ": " << (error.empty() ? "cannot be opened" : error) << "\n";
-      status = 1;
-      continue;
-    }
-    if (LooksLikeLevelFile(path)) {
-      LevelGrid grid;
-      std::string error;
-      if (!ReadLevel(path, grid, error)) {
-        err << path << ": " << error << "\n";
+    const SolverLevels file = LoadSolverLevels(path);
+    for (const std::string& p : file.problems) err << p << "\n";
+    if (!file.problems.empty()) status = 1;
+    for (const SolverLevel& l : file.levels) {
+      for (const std::string& p : l.problems) err << p << "\n";
+      if (!l.problems.empty()) {
         status = 1;
         continue;
       }
-      rate(path, grid, "");
-      continue;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const LevelText parsed = ParseLevelText(text.str(), path);
-    for (const std::string& p : parsed.problems) err << p << "\n";
-    if (!parsed.problems.empty()) status = 1;
-    for (const TextLevel& l : parsed.levels) {
-      if (!l.grid) continue;
       std::string label = path;
-      if (parsed.levels.size() > 1) label += ": level " + std::to_string(l.index);
+      if (file.levels.size() > 1) label += ": level " + std::to_string(l.index);
       if (!l.title.empty()) label += " (" + l.title + ")";
-      rate(label, *l.grid, l.solution);
+      RatedLevel r{label, RateLevel(l.map, l.solution, limits)};
+      if (!r.rating.solved) status = std::max(status, r.rating.limit_reached ? 3 : 1);
+      rated.push_back(std::move(r));
     }
   }
   if (args.Has("--json"))
