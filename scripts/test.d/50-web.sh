@@ -10,3 +10,5 @@ cmake --preset web >/dev/null
 cmake --build --preset web -j"$(nproc)"
 echo "== web: the game in headless Chromium"
 /usr/bin/python3 tests/web/browser_test.py build/web/site build/release/game/vellorin-headless build/release/game
+echo "== web: the game on a phone, by touch, and offline"
+/usr/bin/python3 tests/web/touch_test.py build/web/site build/release/game/vellorin-headless build/release/game

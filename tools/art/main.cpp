@@ -1,6 +1,8 @@
 // vellorin-art: paints the game's pictures from the sources in assets/art.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "icon.h"
 #include "image_sets.h"
@@ -17,8 +19,9 @@ constexpr const char* kUsage =
     "                                           the mark under the title (default v1.0)\n"
     "  vellorin-art preview DATA_DIR OUT.png    every item of the four .dxg files enlarged, and a sample\n"
     "                                           room drawn the way the game draws the board\n"
-    "  vellorin-art icon ASSETS_DIR OUT_DIR     paint ASSETS_DIR/icon.txt as OUT_DIR/NxN/vellorin.png for\n"
-    "                                           every desktop size and OUT_DIR/scalable/vellorin.svg\n";
+    "  vellorin-art icon ASSETS_DIR OUT_DIR [N...]  paint ASSETS_DIR/icon.txt as OUT_DIR/NxN/vellorin.png for\n"
+    "                                           every desktop size (or the sizes N given) and\n"
+    "                                           OUT_DIR/scalable/vellorin.svg\n";
 
 }  // namespace
 
@@ -33,8 +36,19 @@ int main(int argc, char** argv) {
       vellorin::art::WriteStage(vellorin::art::PaintImageSets(argv[2]), argv[3]);
     } else if (command == "menu" && (argc == 3 || argc == 4)) {
       vellorin::art::WriteMenuPicture(argv[2], argc == 4 ? argv[3] : "v1.0");
-    } else if (command == "icon" && argc == 4) {
-      vellorin::art::WriteIcons(argv[2], argv[3], {16, 32, 48, 64, 128, 256});
+    } else if (command == "icon" && argc >= 4) {
+      std::vector<int> sizes;
+      for (int i = 4; i < argc; ++i) {
+        char* end = nullptr;
+        long n = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || n < 1 || n > 4096) {
+          std::fprintf(stderr, "vellorin-art: not an icon size: %s\n", argv[i]);
+          return 2;
+        }
+        sizes.push_back(static_cast<int>(n));
+      }
+      if (sizes.empty()) sizes = {16, 32, 48, 64, 128, 256};
+      vellorin::art::WriteIcons(argv[2], argv[3], sizes);
     } else if (command == "preview" && argc == 4) {
       vellorin::art::WritePreview(argv[2], argv[3]);
     } else {

@@ -1,7 +1,9 @@
 # The browser build (included by src/CMakeLists.txt under Emscripten): the web backend, the game as
 # vellorin.js + vellorin.wasm, and the static site around it in ${CMAKE_BINARY_DIR}/site:
 #   index.html, vellorin.js, vellorin.wasm, vellorin.data (levels/ and data/ of the game folder),
-#   music/Music1.opus ... (the MIDI files rendered by FluidSynth with the desktop's soundfont).
+#   music/Music1.opus ... (the MIDI files rendered by FluidSynth with the desktop's soundfont),
+#   manifest.webmanifest and icons/ (painted by the native vellorin-art) to install it, and sw.js, the
+#   service worker that keeps it for offline play.
 # The game folder's files come from a native build (VELLORIN_HOST_GAME_DIR): the generators are
 # native programs and run there.
 set(_web ${CMAKE_CURRENT_SOURCE_DIR}/platform/web)
@@ -32,6 +34,22 @@ vellorin_warnings(vellorin)
 add_custom_command(OUTPUT ${_site}/index.html
                    COMMAND ${CMAKE_COMMAND} -E copy ${_web}/index.html ${_site}/index.html
                    DEPENDS ${_web}/index.html)
+add_custom_command(OUTPUT ${_site}/manifest.webmanifest
+                   COMMAND ${CMAKE_COMMAND} -E copy ${_web}/manifest.webmanifest ${_site}/manifest.webmanifest
+                   DEPENDS ${_web}/manifest.webmanifest)
+
+# The icons of the installed game: the game's icon (assets/art/icon.txt) painted by the native art
+# tool at the sizes a browser and a home screen ask for.
+set(VELLORIN_HOST_TOOLS_DIR "${VELLORIN_HOST_GAME_DIR}/../tools" CACHE PATH "The native build's tools (vellorin-art)")
+set(_icon_sizes 32 180 192 512)
+set(_icons ${_site}/icons/scalable/vellorin.svg)
+foreach(_size IN LISTS _icon_sizes)
+  list(APPEND _icons ${_site}/icons/${_size}x${_size}/vellorin.png)
+endforeach()
+add_custom_command(OUTPUT ${_icons}
+                   COMMAND ${VELLORIN_HOST_TOOLS_DIR}/vellorin-art icon ${CMAKE_SOURCE_DIR}/assets/art ${_site}/icons ${_icon_sizes}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/assets/art/icon.txt ${CMAKE_SOURCE_DIR}/assets/art/palette.txt
+                   COMMENT "Painting the site's icons")
 
 # The recordings: one per MIDI file of the game folder.
 find_program(VELLORIN_FLUIDSYNTH fluidsynth REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -48,14 +66,29 @@ foreach(_mid IN LISTS _midi_files)
   list(APPEND _recordings ${_out})
 endforeach()
 
-add_custom_target(site ALL DEPENDS vellorin ${_site}/index.html ${_recordings})
+# The service worker, last: its cache's name is a digest of everything above.
+set(_core index.html vellorin.js vellorin.wasm vellorin.data manifest.webmanifest)
+foreach(_icon IN LISTS _icons)
+  file(RELATIVE_PATH _rel ${_site} ${_icon})
+  list(APPEND _core ${_rel})
+endforeach()
+string(REPLACE ";" "\\;" _core_arg "${_core}")
+add_custom_command(OUTPUT ${_site}/sw.js
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${_site} -DTEMPLATE=${_web}/service_worker.js
+                           -DVERSION=${PROJECT_VERSION} "-DCORE=${_core_arg}" -P ${_web}/service_worker.cmake
+                   DEPENDS vellorin ${_site}/index.html ${_site}/manifest.webmanifest ${_icons} ${_recordings}
+                           ${_web}/service_worker.js ${_web}/service_worker.cmake ${_site}/vellorin.js
+                   COMMENT "Writing the service worker")
+
+add_custom_target(site ALL DEPENDS vellorin ${_site}/index.html ${_site}/manifest.webmanifest ${_icons}
+                                   ${_recordings} ${_site}/sw.js)
 
 # vellorin-<version>-web.zip: the site, ready for any static file server.
 set(_zip ${CMAKE_BINARY_DIR}/vellorin-${PROJECT_VERSION}-web.zip)
 add_custom_target(web-zip
                   COMMAND ${CMAKE_COMMAND} -E rm -f ${_zip}
                   COMMAND ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip -- index.html vellorin.js vellorin.wasm
-                          vellorin.data music
+                          vellorin.data music manifest.webmanifest icons sw.js
                   WORKING_DIRECTORY ${_site}
                   DEPENDS site
                   COMMENT "Packing ${_zip}")

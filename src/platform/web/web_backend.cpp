@@ -60,6 +60,7 @@ enum PageRecord {
   kMouseDown = 3,
   kMouseUp = 4,
   kMouseMove = 5,
+  kTouchKey = 6,
   kPageFocus = 10,
   kPageBlur = 11,
   kRecordingEnded = 20,
@@ -133,6 +134,15 @@ bool WebBackend::PullFromPage(InputEvent& out) {
     switch (f[0]) {
       case kKeyDown:
         if (focus_ == 0) continue;  // no window has the keyboard
+        ev.kind = InputEvent::Kind::KeyDown;
+        ev.window = focus_;
+        ev.key = static_cast<uint16_t>(f[2]);
+        ev.repeat = f[4] != 0;
+        break;
+      case kTouchKey:
+        // A swipe or tap: a key for the window touched, only while that window has the keyboard
+        // (not while the menu or a message box is open over it).
+        if (focus_ == 0 || focus_ != f[1]) continue;
         ev.kind = InputEvent::Kind::KeyDown;
         ev.window = focus_;
         ev.key = static_cast<uint16_t>(f[2]);

@@ -5,7 +5,7 @@ var VL = (function () {
   'use strict';
 
   // Record kinds, as web_backend.cpp numbers them.
-  var KEY_DOWN = 1, TEXT = 2, MOUSE_DOWN = 3, MOUSE_UP = 4, MOUSE_MOVE = 5, PAGE_FOCUS = 10,
+  var KEY_DOWN = 1, TEXT = 2, MOUSE_DOWN = 3, MOUSE_UP = 4, MOUSE_MOVE = 5, TOUCH_KEY = 6, PAGE_FOCUS = 10,
       PAGE_BLUR = 11, RECORDING_ENDED = 20, DIALOG_CHOSEN = 21, DIALOG_CANCELLED = 22;
   var SHIFT = 1, ALT = 2, CTRL = 4, LEFT = 8, RIGHT = 16, MIDDLE = 32;
 
@@ -39,6 +39,10 @@ var VL = (function () {
     buttons: 0,
     capture: 0,           // the window a pressed mouse button belongs to
     screen: null,
+    scale: 1,             // the stage's scale on the page, and whether it is drawn crisp
+    crisp: true,
+    touch: false,         // a touch screen: the buttons are shown
+    touchKeys: { keys: 0, repeats: 0 },  // keys made by swipes and taps so far (tests look)
     audio: { element: null, token: 0, url: '', objectUrl: '', blobs: {} }
   };
 
@@ -84,11 +88,93 @@ var VL = (function () {
 
   // ---- The screen and its windows ----
 
-  function placeScreen() {
-    var s = vl.screen.style;
-    s.left = Math.max(0, Math.floor((window.innerWidth - vl.screenWidth) / 2)) + 'px';
-    s.top = Math.max(0, Math.floor((window.innerHeight - vl.screenHeight) / 2)) + 'px';
+  // The game's "desktop" is exactly the game window's size: the toolkit centres the game window on
+  // it, and the menu and message boxes over that. The page shows this stage scaled to the visible
+  // viewport (see fit()).
+  var STAGE_WIDTH = 680, STAGE_HEIGHT = 492;
+  // Touch devices get two buttons (Menu, Restart) in a bar below or beside the stage, never over it.
+  var BAR_BELOW = 72, BAR_BESIDE = 104;
+
+  function isTouchDevice() {
+    return navigator.maxTouchPoints > 0 ||
+           (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches);
   }
+
+  // The part of the page the player sees: the visual viewport (the browser's bars and the on-screen
+  // keyboard left out) unless the player has pinch-zoomed, when the stage stays where it was.
+  function visibleArea() {
+    var v = window.visualViewport;
+    if (v && Math.abs(v.scale - 1) < 0.01 && v.width > 0 && v.height > 0) {
+      return { width: v.width, height: v.height, left: v.offsetLeft, top: v.offsetTop };
+    }
+    var d = document.documentElement;
+    return { width: d.clientWidth || window.innerWidth, height: d.clientHeight || window.innerHeight, left: 0, top: 0 };
+  }
+
+  // The scale of the stage for a space of `width` x `height` CSS pixels, and whether it is drawn
+  // crisp (nearest neighbour) or smooth. Whole multiples of the device's pixels are crisp, and one
+  // is taken when it gives up at most a tenth of the size; any other scale is smooth, because
+  // nearest neighbour at an uneven scale draws some pixel rows twice and others once (walls and
+  // letters change thickness, and shimmer as the board moves) and when shrinking drops rows
+  // altogether (the thin lines of the text vanish). On a desktop (no touch) the game keeps its 1:1
+  // look wherever it fits and grows only by whole multiples.
+  function scaleFor(width, height, touch, dpr) {
+    var s = Math.min(width / STAGE_WIDTH, height / STAGE_HEIGHT);
+    if (!(s > 0)) return { scale: 1, crisp: true };
+    if (!touch && s >= 1) return { scale: Math.floor(s), crisp: true };
+    var device = s * dpr, whole = Math.floor(device + 1e-6);
+    if (whole >= 1 && whole >= 0.9 * device) return { scale: whole / dpr, crisp: true };
+    return { scale: s, crisp: false };
+  }
+  vl.scaleFor = scaleFor;
+
+  function snap(v, dpr) {
+    return Math.round(v * dpr) / dpr;
+  }
+
+  // Scales and centres the stage (and places the touch buttons) for the page's current size.
+  function fit() {
+    if (!vl.screen) return;
+    var area = visibleArea(), dpr = window.devicePixelRatio || 1;
+    var touch = vl.touch, best = null;
+    // Touch: the bar goes below the stage or beside it, whichever leaves the stage larger.
+    var layouts = touch ? [{ across: 0, below: BAR_BELOW }, { across: BAR_BESIDE, below: 0 }] : [{ across: 0, below: 0 }];
+    layouts.forEach(function (l) {
+      var f = scaleFor(area.width - l.across, area.height - l.below, touch, dpr);
+      if (!best || f.scale > best.fit.scale) best = { fit: f, layout: l };
+    });
+    var s = best.fit.scale, w = STAGE_WIDTH * s, h = STAGE_HEIGHT * s;
+    var groupWidth = w + best.layout.across, groupHeight = h + best.layout.below;
+    var left = snap(area.left + Math.max(0, (area.width - groupWidth) / 2), dpr);
+    var top = snap(area.top + Math.max(0, (area.height - groupHeight) / 2), dpr);
+    vl.scale = s;
+    vl.crisp = best.fit.crisp;
+    var st = vl.screen.style;
+    st.left = left + 'px';
+    st.top = top + 'px';
+    st.transform = s === 1 ? '' : 'scale(' + s + ')';
+    st.imageRendering = best.fit.crisp ? 'pixelated' : 'auto';
+    var bar = vl.bar;
+    if (bar) {
+      bar.style.display = touch && !vl.ended ? 'flex' : 'none';
+      var bs = bar.style;
+      if (best.layout.below) {
+        bs.flexDirection = 'row';
+        bs.left = left + 'px';
+        bs.top = (top + h) + 'px';
+        bs.width = w + 'px';
+        bs.height = BAR_BELOW + 'px';
+      } else {
+        bs.flexDirection = 'column';
+        bs.left = (left + w) + 'px';
+        bs.top = top + 'px';
+        bs.width = BAR_BESIDE + 'px';
+        bs.height = h + 'px';
+      }
+    }
+    placeCodeInput();
+  }
+  vl.fit = fit;
 
   function setUpScreen() {
     vl.screen = document.getElementById('screen');
@@ -97,17 +183,24 @@ var VL = (function () {
       vl.screen.id = 'screen';
       document.body.appendChild(vl.screen);
     }
-    // The desktop the windows are centred on: the page's size when the game starts, and at least the
-    // game window's (a smaller page scrolls to show the rest).
-    vl.screenWidth = Math.max(680, window.innerWidth || 0);
-    vl.screenHeight = Math.max(492, window.innerHeight || 0);
+    vl.screenWidth = STAGE_WIDTH;
+    vl.screenHeight = STAGE_HEIGHT;
     var s = vl.screen.style;
-    s.position = 'absolute';
-    s.width = vl.screenWidth + 'px';
-    s.height = vl.screenHeight + 'px';
+    s.position = 'fixed';
+    s.width = STAGE_WIDTH + 'px';
+    s.height = STAGE_HEIGHT + 'px';
     s.overflow = 'hidden';
-    placeScreen();
-    window.addEventListener('resize', placeScreen);
+    s.transformOrigin = '0 0';
+    document.documentElement.classList.add('playing');
+    vl.touch = isTouchDevice();
+    setUpTouch();
+    fit();
+    window.addEventListener('resize', fit);
+    window.addEventListener('orientationchange', fit);
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', fit);
+      window.visualViewport.addEventListener('scroll', fit);
+    }
   }
 
   vl.createWindow = function (id, title, width, height) {
@@ -118,12 +211,13 @@ var VL = (function () {
     canvas.setAttribute('aria-label', title);
     canvas.style.position = 'absolute';
     canvas.style.display = 'none';
-    canvas.style.imageRendering = 'pixelated';
     canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
     canvas.addEventListener('mousedown', function (e) { mouse(e, MOUSE_DOWN, id); });
     vl.screen.appendChild(canvas);
     var ctx = canvas.getContext('2d', { alpha: false });
     vl.windows[id] = { canvas: canvas, ctx: ctx, image: null, pixels: null };
+    // The program makes its game window first; touches that are no window's go to it.
+    if (!vl.mainWindow) vl.mainWindow = id;
   };
 
   vl.destroyWindow = function (id) {
@@ -142,6 +236,8 @@ var VL = (function () {
     var wasVisible = w.canvas.style.display !== 'none';
     w.canvas.style.display = visible ? 'block' : 'none';
     if (visible && !wasVisible) w.canvas.style.zIndex = String(++vl.zOrder);
+    if (!visible && isMenu(w)) closeCodeInput();
+    placeCodeInput();
   };
 
   // Our pixels are 0x00RRGGBB words; the canvas wants R, G, B, A bytes.
@@ -188,9 +284,19 @@ var VL = (function () {
 
   function keyDown(e) {
     if (vl.ended) return;
+    // An on-screen keyboard's characters arrive through the level-code input (codeInputChanged).
+    if (e.isComposing || e.keyCode === 229) return;
     startBlockedMusic();
     var key = virtualKey(e);
     if (!key) return;
+    if (e.target === vl.codeInput) {
+      if (key === 13) {
+        e.preventDefault();
+        codeInputGo();
+        return;
+      }
+      if (key === 27) closeCodeInput();
+    }
     var shift = shiftOf(e);
     push({ kind: KEY_DOWN, key: key, shift: shift, repeat: e.repeat });
     var typed = typeof e.key === 'string' && Array.from(e.key).length === 1 && !e.ctrlKey && !e.metaKey && !e.altKey;
@@ -213,7 +319,8 @@ var VL = (function () {
     var w = vl.windows[id];
     if (!w) return;
     var r = w.canvas.getBoundingClientRect();
-    var x = Math.floor(e.clientX - r.left), y = Math.floor(e.clientY - r.top);
+    var p = clientToWindow(w, e.clientX, e.clientY);
+    var x = p.x, y = p.y;
     var b = buttonOf(e);
     if (kind === MOUSE_DOWN) {
       startBlockedMusic();
@@ -227,6 +334,13 @@ var VL = (function () {
     if (kind === MOUSE_UP && !vl.buttons) vl.capture = 0;
   }
 
+  // A point of the page in the window's own pixels, through the stage's scale.
+  function clientToWindow(w, clientX, clientY) {
+    var r = w.canvas.getBoundingClientRect();
+    var sx = r.width > 0 ? w.canvas.width / r.width : 1, sy = r.height > 0 ? w.canvas.height / r.height : 1;
+    return { x: Math.floor((clientX - r.left) * sx), y: Math.floor((clientY - r.top) * sy) };
+  }
+
   function windowUnder(e) {
     if (vl.capture) return vl.capture;
     var t = e.target;
@@ -234,6 +348,266 @@ var VL = (function () {
       if (vl.windows[id].canvas === t) return Number(id);
     }
     return 0;
+  }
+
+  // ---- Touch ----
+
+  // Touch makes the same keys and clicks as a keyboard and a mouse. On the game window (and on the
+  // page around the windows) a swipe is an arrow key in its direction, repeated while the finger
+  // stays down as a held key repeats, and a tap is a key that does nothing in play but, like any key,
+  // leaves the level screen. On any other window (the menu, a message box) a finger is the mouse.
+  var SWIPE_PX = 22;            // CSS pixels a finger moves before it is a swipe
+  var REPEAT_DELAY_MS = 500;    // a held key's auto-repeat, as a desktop's default keyboard
+  var REPEAT_EVERY_MS = 33;
+  var TAP_KEY = 16;             // Shift: no command in play, "any key" on the level screen
+  var ARROWS = { left: 37, up: 38, right: 39, down: 40 };
+  // The menu window (640 x 480): its level-code box, and the "Jump To Level" entry that reads it.
+  var MENU = { width: 640, height: 480, box: [264, 268, 137, 29], jump: [192, 248, 273, 17] };
+
+  var gesture = null;           // the finger being followed
+
+  function windowOfTarget(target) {
+    for (var id in vl.windows) {
+      if (vl.windows[id].canvas === target) return Number(id);
+    }
+    return 0;
+  }
+
+  function inside(p, r) {
+    return p.x >= r[0] && p.x < r[0] + r[2] && p.y >= r[1] && p.y < r[1] + r[3];
+  }
+
+  function isMenu(w) {
+    return w && w.canvas.width === MENU.width && w.canvas.height === MENU.height;
+  }
+
+  function stopRepeat() {
+    if (gesture && gesture.timer) clearTimeout(gesture.timer);
+    if (gesture) gesture.timer = 0;
+  }
+
+  function touchKey(key, repeat) {
+    vl.touchKeys[repeat ? 'repeats' : 'keys']++;
+    push({ kind: TOUCH_KEY, window: vl.mainWindow, key: key, repeat: repeat });
+  }
+
+  function repeatLater(g, delay) {
+    g.timer = setTimeout(function () {
+      if (gesture !== g || !g.key) return;
+      touchKey(g.key, true);
+      repeatLater(g, REPEAT_EVERY_MS);
+    }, delay);
+  }
+
+  function touchStart(e) {
+    if (vl.ended) return;
+    var t = e.changedTouches[0];
+    if (gesture || e.touches.length > 1) {
+      // A second finger: no gesture of ours (a pinch outside play is the browser's).
+      if (gesture) endGesture(gesture, t, true);
+      return;
+    }
+    var id = windowOfTarget(e.target);
+    var w = vl.windows[id];
+    e.preventDefault();
+    if (w && id !== vl.mainWindow) {
+      var p = clientToWindow(w, t.clientX, t.clientY);
+      gesture = { touch: t.identifier, window: id, mouse: true, start: p };
+      vl.buttons |= LEFT;
+      vl.capture = id;
+      push({ kind: MOUSE_DOWN, window: id, x: p.x, y: p.y, button: 1, shift: LEFT });
+      return;
+    }
+    gesture = { touch: t.identifier, x: t.clientX, y: t.clientY, key: 0, timer: 0, swiped: false };
+  }
+
+  function findTouch(list, g) {
+    for (var i = 0; i < list.length; i++) if (list[i].identifier === g.touch) return list[i];
+    return null;
+  }
+
+  function touchMove(e) {
+    var g = gesture;
+    if (!g) return;
+    var t = findTouch(e.changedTouches, g);
+    if (!t) return;
+    e.preventDefault();
+    if (g.mouse) {
+      var w = vl.windows[g.window];
+      if (!w) return;
+      var p = clientToWindow(w, t.clientX, t.clientY);
+      push({ kind: MOUSE_MOVE, window: g.window, x: p.x, y: p.y, button: 0, shift: LEFT });
+      return;
+    }
+    var dx = t.clientX - g.x, dy = t.clientY - g.y;
+    if (Math.max(Math.abs(dx), Math.abs(dy)) < SWIPE_PX) return;
+    var key = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? ARROWS.right : ARROWS.left) : (dy > 0 ? ARROWS.down : ARROWS.up);
+    // The next swipe of the same finger is measured from here; the same direction again is the
+    // held key, a new one a new key.
+    g.x = t.clientX;
+    g.y = t.clientY;
+    g.swiped = true;
+    if (key === g.key) return;
+    stopRepeat();
+    g.key = key;
+    touchKey(key, false);
+    repeatLater(g, REPEAT_DELAY_MS);
+  }
+
+  function endGesture(g, t, cancelled) {
+    stopRepeat();
+    gesture = null;
+    if (g.mouse) {
+      var w = vl.windows[g.window];
+      var p = w ? clientToWindow(w, t.clientX, t.clientY) : g.start;
+      vl.buttons &= ~LEFT;
+      vl.capture = 0;
+      push({ kind: MOUSE_UP, window: g.window, x: p.x, y: p.y, button: 1, shift: 0 });
+      if (!cancelled && w && isMenu(w)) menuTapped(g.start, p);
+      return;
+    }
+    if (!cancelled && !g.swiped) touchKey(TAP_KEY, false);
+  }
+
+  function touchEnd(e, cancelled) {
+    var g = gesture;
+    if (!g) return;
+    var t = findTouch(e.changedTouches, g);
+    if (!t) return;
+    e.preventDefault();
+    // The end of a touch lets the browser start sound, as a key does.
+    if (!cancelled) startBlockedMusic();
+    endGesture(g, t, cancelled);
+  }
+
+  // The on-screen keyboard: a real text input, invisible, over the menu's level-code box. What the
+  // player types there reaches the box as typed text (and Backspace), so the box's own rules for
+  // length, pasting and editing apply; the input only follows along.
+  function menuTapped(start, end) {
+    if (inside(start, MENU.box) && inside(end, MENU.box)) {
+      openCodeInput();
+    } else {
+      closeCodeInput();
+    }
+  }
+
+  function menuWindow() {
+    for (var id in vl.windows) {
+      var w = vl.windows[id];
+      if (isMenu(w) && w.canvas.style.display !== 'none') return w;
+    }
+    return null;
+  }
+
+  function placeCodeInput() {
+    var input = vl.codeInput, w = menuWindow();
+    if (!input || !w) return;
+    var r = w.canvas.getBoundingClientRect(), k = r.width / MENU.width;
+    var s = input.style;
+    s.left = (r.left + MENU.box[0] * k) + 'px';
+    s.top = (r.top + MENU.box[1] * k) + 'px';
+    s.width = (MENU.box[2] * k) + 'px';
+    s.height = (MENU.box[3] * k) + 'px';
+  }
+
+  function openCodeInput() {
+    var input = vl.codeInput;
+    if (!input) return;
+    placeCodeInput();
+    input.style.display = 'block';
+    input.focus({ preventScroll: true });
+  }
+
+  function closeCodeInput() {
+    var input = vl.codeInput;
+    if (!input || input.style.display === 'none') return;
+    input.blur();
+    input.style.display = 'none';
+  }
+  vl.closeCodeInput = closeCodeInput;
+
+  function codeInputChanged() {
+    var input = vl.codeInput, before = vl.codeText, after = input.value;
+    var same = 0;
+    while (same < before.length && same < after.length && before[same] === after[same]) same++;
+    // Whole characters: a pair of UTF-16 halves is one character.
+    var removed = Array.from(before.substring(same)).length, added = after.substring(same);
+    for (var i = 0; i < removed; i++) push({ kind: KEY_DOWN, key: 8, shift: 0 });
+    if (added) push({ kind: TEXT, text: added });
+    vl.codeText = after;
+  }
+
+  function setUpCodeInput() {
+    var input = document.createElement('input');
+    input.type = 'text';
+    input.id = 'levelcode';
+    input.setAttribute('aria-label', 'Level code');
+    input.setAttribute('autocomplete', 'off');
+    input.setAttribute('autocorrect', 'off');
+    input.setAttribute('autocapitalize', 'characters');
+    input.setAttribute('spellcheck', 'false');
+    input.setAttribute('enterkeyhint', 'go');
+    input.style.display = 'none';
+    document.body.appendChild(input);
+    vl.codeInput = input;
+    vl.codeText = '';
+    input.addEventListener('input', codeInputChanged);
+    // A paste goes to the box whole; the box keeps its first line, as it does with the clipboard.
+    input.addEventListener('paste', function (e) {
+      var text = e.clipboardData && e.clipboardData.getData('text/plain');
+      e.preventDefault();
+      if (text) push({ kind: TEXT, text: text });
+    });
+    input.addEventListener('blur', function () { input.style.display = 'none'; });
+  }
+
+  // The keyboard's Go jumps, as a tap on "Jump To Level" does, and closes the keyboard.
+  function codeInputGo() {
+    var w = menuWindow();
+    closeCodeInput();
+    if (!w) return;
+    var id = windowOfTarget(w.canvas);
+    var x = MENU.jump[0] + (MENU.jump[2] >> 1), y = MENU.jump[1] + (MENU.jump[3] >> 1);
+    push({ kind: MOUSE_DOWN, window: id, x: x, y: y, button: 1, shift: LEFT });
+    push({ kind: MOUSE_UP, window: id, x: x, y: y, button: 1, shift: 0 });
+  }
+
+  function pressButton(key) {
+    startBlockedMusic();
+    closeCodeInput();
+    push({ kind: KEY_DOWN, key: key, shift: 0 });
+  }
+
+  function setUpTouch() {
+    var bar = document.getElementById('touchbar');
+    if (bar) {
+      vl.bar = bar;
+      bar.querySelectorAll('button[data-key]').forEach(function (b) {
+        b.addEventListener('click', function (e) {
+          e.preventDefault();
+          pressButton(Number(b.getAttribute('data-key')));
+        });
+      });
+    }
+    setUpCodeInput();
+    var opts = { passive: false, capture: true };
+    // Touches on the windows and on the page around them; the buttons and notices keep theirs.
+    var area = function (e) {
+      var t = e.target;
+      return t === vl.screen || t === document.body || t === document.documentElement || windowOfTarget(t) !== 0;
+    };
+    document.addEventListener('touchstart', function (e) {
+      if (!vl.touch) {
+        vl.touch = true;  // a touch screen the page did not know of: show the buttons
+        fit();
+      }
+      if (area(e)) touchStart(e);
+    }, opts);
+    document.addEventListener('touchmove', function (e) {
+      if (gesture) touchMove(e);
+    }, opts);
+    document.addEventListener('touchend', function (e) { touchEnd(e, false); }, opts);
+    document.addEventListener('touchcancel', function (e) { touchEnd(e, true); }, opts);
   }
 
   // ---- The file chooser ----
@@ -398,6 +772,8 @@ var VL = (function () {
       var element = a.element;
       a.objectUrl = URL.createObjectURL(data);
       element.onended = function () {
+        // A piece has played to its end: whoever stays that long keeps all the music for offline play.
+        keepMusicOffline();
         if (a.token !== token) return;
         a.token = 0;
         push({ kind: RECORDING_ENDED, button: token });
@@ -410,6 +786,34 @@ var VL = (function () {
   vl.stopRecording = function (token) {
     if (vl.audio.token === token) stopAudio();
   };
+
+  // ---- Offline play ----
+
+  // Asks the service worker (sw.js) to keep every recording, not only those fetched so far. Resolves
+  // to { music: recordings kept, of: all of them }, or null where there is no service worker.
+  function keepMusicOffline() {
+    var sw = navigator.serviceWorker;
+    if (!sw) return Promise.resolve(null);
+    if (vl.keepingMusic) return vl.keepingMusic;
+    vl.keepingMusic = sw.ready.then(function (registration) {
+      return new Promise(function (resolve) {
+        var answered = function (e) {
+          if (!e.data || typeof e.data.music !== 'number') return;
+          sw.removeEventListener('message', answered);
+          resolve(e.data);
+        };
+        sw.addEventListener('message', answered);
+        registration.active.postMessage({ keep: 'music' });
+      });
+    });
+    return vl.keepingMusic;
+  }
+  vl.keepMusicOffline = keepMusicOffline;
+
+  function installedGame() {
+    return window.matchMedia && (window.matchMedia('(display-mode: fullscreen)').matches ||
+                                 window.matchMedia('(display-mode: standalone)').matches);
+  }
 
   // ---- Text ----
 
@@ -433,6 +837,9 @@ var VL = (function () {
     vl.ended = true;
     stopAudio();
     if (vl.screen) vl.screen.style.display = 'none';
+    if (vl.bar) vl.bar.style.display = 'none';
+    closeCodeInput();
+    document.documentElement.classList.remove('playing');
     var ended = document.getElementById('ended');
     if (ended) ended.style.display = '';
   };
@@ -452,6 +859,9 @@ var VL = (function () {
       else vl.buttons = 0;
     }, true);
     window.addEventListener('blur', function () { push({ kind: PAGE_BLUR }); });
+    // Installed to a home screen (now, or started from there): all the music is kept for offline play.
+    window.addEventListener('appinstalled', keepMusicOffline);
+    if (installedGame()) keepMusicOffline();
     window.addEventListener('focus', function () { push({ kind: PAGE_FOCUS }); });
   };
 

@@ -1,0 +1,27 @@
+# Writes the site's service worker (service_worker.js with its lists filled in). The cache's name is
+# the game's version and a digest of every file the site serves, so any change to the site gives a
+# new cache that replaces the old one.
+#   cmake -DSITE=<site dir> -DTEMPLATE=<service_worker.js> -DVERSION=<x.y.z> -DCORE=<a;b;...> -P service_worker.cmake
+file(GLOB _music RELATIVE ${SITE} ${SITE}/music/*.opus)
+list(SORT _music)
+set(_digests "")
+foreach(_f IN LISTS CORE _music)
+  if(NOT _f STREQUAL "sw.js" AND NOT _f STREQUAL "./")
+    file(SHA256 ${SITE}/${_f} _d)
+    string(APPEND _digests "${_f} ${_d}\n")
+  endif()
+endforeach()
+string(SHA256 _all "${_digests}")
+string(SUBSTRING ${_all} 0 12 _all)
+set(SITE_VERSION "${VERSION}-${_all}")
+set(SITE_CORE "")
+foreach(_f IN LISTS CORE)
+  string(APPEND SITE_CORE "'${_f}', ")
+endforeach()
+string(REGEX REPLACE ", $" "" SITE_CORE "${SITE_CORE}")
+set(SITE_MUSIC "")
+foreach(_f IN LISTS _music)
+  string(APPEND SITE_MUSIC "'${_f}', ")
+endforeach()
+string(REGEX REPLACE ", $" "" SITE_MUSIC "${SITE_MUSIC}")
+configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)
