@@ -93,6 +93,8 @@ add_custom_target(web-zip
                   DEPENDS site
                   COMMENT "Packing ${_zip}")
 
-# Figures (asserted nowhere): the site's download size and what an idle tab costs in Chromium.
+# Figures (asserted nowhere): the site's download size and what an idle tab costs in Chromium; the
+# first load on a phone, installability and a Lighthouse report (when npm's lighthouse is there).
 add_custom_target(bench COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/web_idle.py ${_site}
+                        COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/web_mobile.py ${_site} ${CMAKE_BINARY_DIR}/bench
                   DEPENDS site VERBATIM USES_TERMINAL)

@@ -117,11 +117,11 @@ var VL = (function () {
   // nearest neighbour at an uneven scale draws some pixel rows twice and others once (walls and
   // letters change thickness, and shimmer as the board moves) and when shrinking drops rows
   // altogether (the thin lines of the text vanish). On a desktop (no touch) the game keeps its 1:1
-  // look wherever it fits and grows only by whole multiples.
+  // look wherever it fits, and only a window too small for it shrinks it.
   function scaleFor(width, height, touch, dpr) {
     var s = Math.min(width / STAGE_WIDTH, height / STAGE_HEIGHT);
     if (!(s > 0)) return { scale: 1, crisp: true };
-    if (!touch && s >= 1) return { scale: Math.floor(s), crisp: true };
+    if (!touch && s >= 1) return { scale: 1, crisp: true };
     var device = s * dpr, whole = Math.floor(device + 1e-6);
     if (whole >= 1 && whole >= 0.9 * device) return { scale: whole / dpr, crisp: true };
     return { scale: s, crisp: false };
@@ -500,8 +500,10 @@ var VL = (function () {
   }
 
   function placeCodeInput() {
-    var input = vl.codeInput, w = menuWindow();
-    if (!input || !w) return;
+    var input = vl.codeInput;
+    if (!input || input.style.display === 'none') return;  // (no layout read while it is hidden)
+    var w = menuWindow();
+    if (!w) return;
     var r = w.canvas.getBoundingClientRect(), k = r.width / MENU.width;
     var s = input.style;
     s.left = (r.left + MENU.box[0] * k) + 'px';
@@ -513,8 +515,8 @@ var VL = (function () {
   function openCodeInput() {
     var input = vl.codeInput;
     if (!input) return;
-    placeCodeInput();
     input.style.display = 'block';
+    placeCodeInput();
     input.focus({ preventScroll: true });
   }
 
@@ -526,12 +528,14 @@ var VL = (function () {
   }
   vl.closeCodeInput = closeCodeInput;
 
-  function codeInputChanged() {
+  function codeInputChanged(e) {
     var input = vl.codeInput, before = vl.codeText, after = input.value;
     var same = 0;
     while (same < before.length && same < after.length && before[same] === after[same]) same++;
     // Whole characters: a pair of UTF-16 halves is one character.
     var removed = Array.from(before.substring(same)).length, added = after.substring(same);
+    if (vl.codePaste !== null && e && e.inputType === 'insertFromPaste') added = vl.codePaste;
+    vl.codePaste = null;
     for (var i = 0; i < removed; i++) push({ kind: KEY_DOWN, key: 8, shift: 0 });
     if (added) push({ kind: TEXT, text: added });
     vl.codeText = after;
@@ -551,12 +555,12 @@ var VL = (function () {
     document.body.appendChild(input);
     vl.codeInput = input;
     vl.codeText = '';
+    vl.codePaste = null;
     input.addEventListener('input', codeInputChanged);
-    // A paste goes to the box whole; the box keeps its first line, as it does with the clipboard.
+    // A paste reaches the box as the clipboard holds it (the input itself joins the lines): the
+    // box keeps the first line, as it does with its own Ctrl+V.
     input.addEventListener('paste', function (e) {
-      var text = e.clipboardData && e.clipboardData.getData('text/plain');
-      e.preventDefault();
-      if (text) push({ kind: TEXT, text: text });
+      vl.codePaste = (e.clipboardData && e.clipboardData.getData('text/plain')) || null;
     });
     input.addEventListener('blur', function () { input.style.display = 'none'; });
   }
