@@ -5,16 +5,18 @@ For a phone held upright (390 x 844) and on its side (844 x 390) the page is loa
 emulation, and every touch goes through the DevTools protocol (Input.dispatchTouchEvent), as the
 browser's own touch input: the whole menu and game window are visible and the touch buttons lie
 outside the board; New Game is tapped, two swipes solve level 1 and reach its level screen, a tap
-starts level 2, a held swipe repeats, the Menu button opens the menu, a level code typed through the
-page's text input (Input.insertText, as an on-screen keyboard types) jumps to its level. Each picture
+starts level 2, a held swipe repeats, the Restart button starts the level again, the Menu button
+opens the menu, a level code typed through the page's text input (Input.insertText, as an on-screen keyboard types) jumps to its level. Each picture
 of the game window equals the one `vellorin-headless` makes from the same keys and clicks, and the
-board on the screen equals it scaled. Turning the phone re-fits the game. Then, with the server gone,
-a reload starts the game from the service worker's cache.
+board on the screen equals it scaled. Turning the phone re-fits the game; upright, Quit from the menu
+ends it. Then, with the server gone,
+a reload starts the game from the service worker's cache, and a changed site replaces the cached one.
 
 Usage: touch_test.py SITE_DIR VELLORIN_HEADLESS GAME_DIR
 """
 import base64
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -24,7 +26,7 @@ import browser_test as bt
 from browser_test import fail
 
 # Client-pixel centres in the menu window (640 x 480) of its entries and its level-code box.
-NEW_GAME, JUMP, CODE_BOX = (328, 196), (328, 256), (332, 282)
+NEW_GAME, JUMP, CODE_BOX, QUIT = (328, 196), (328, 256), (332, 282), (328, 316)
 CODE = "FAVLRNX"  # level 5
 
 
@@ -201,7 +203,7 @@ def expect_board_on_screen(page, want_path, other_path, name):
           "the move changed it, %.2f from the picture before)" % (name, near, near_moved, far_moved))
 
 
-def play(site, url, width, height, shots, go_key):
+def play(site, url, width, height, shots, go_key, quit_at_end=False):
     """One phone, from the menu at start to level 5 by a typed code."""
     name = "%dx%d" % (width, height)
     page = TouchPage(url, width, height)
@@ -228,7 +230,13 @@ def play(site, url, width, height, shots, go_key):
         time.sleep(0.3)
         if page.js("return VL.touchKeys.repeats") != stopped:
             fail(name + ": the key still repeats after the finger lifted")
+        _, _, level2 = bt.read_png(shots["level2"])
+        page.wait("the held swipe's moves to be drawn", lambda: not bt.same_region(page.canvas_pixels(bt.BOARD, bt.BOARD), level2))
         print("ok: %s: a held swipe repeats like a held key, and stops" % name)
+        # The Restart button: the level starts again, as it began.
+        button = page.rect("#touchbar button[data-key='32']")
+        page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+        bt.expect_picture(page, shots["level2"], name + ": the Restart button starts the level again")
         # The Menu button opens the menu.
         button = page.rect("#touchbar button[data-key='27']")
         page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
@@ -259,6 +267,16 @@ def play(site, url, width, height, shots, go_key):
         errors = page.errors()
         if errors:
             fail(name + ": the console shows errors:\n" + "\n".join(e["message"] for e in errors))
+        if quit_at_end:
+            button = page.rect("#touchbar button[data-key='27']")
+            page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+            page.wait("the menu", lambda: [640, 480] in page.visible_windows())
+            page.tap(*page.at(640, 480, *QUIT))
+            page.wait("the page's end", lambda: page.js(
+                "return VL.ended && getComputedStyle(document.getElementById('ended')).display !== 'none';"))
+            if page.rect("#touchbar") is not None or page.js("return document.documentElement.classList.contains('playing')"):
+                fail(name + ": after Quit the touch buttons or the page's play mode stay")
+            print("ok: %s: Quit ends the game; the page is an ordinary page again" % name)
         return page
     except BaseException:
         page.close()
@@ -290,6 +308,37 @@ def offline(page, server):
     print("ok: with no network a reload starts the game from the cache, music included")
 
 
+def update(site):
+    """A changed site replaces the cached one: a new cache, the old one gone, the new page shown."""
+    with tempfile.TemporaryDirectory(prefix="vellorin-site-") as copy:
+        copy = os.path.join(copy, "site")
+        shutil.copytree(site, copy)
+        server, url = bt.serve(copy)
+        page = bt.Page(url)
+        try:
+            page.wait("the service worker", lambda: page.js("return !!navigator.serviceWorker.controller"), 20)
+            old = page.driver.execute_async_script("caches.keys().then(arguments[arguments.length - 1]);")
+            with open(os.path.join(copy, "sw.js")) as f:
+                worker = f.read()
+            new_name = old[0] + "-next"
+            with open(os.path.join(copy, "sw.js"), "w") as f:
+                f.write(worker.replace("'%s'" % old[0], "'%s'" % new_name))
+            with open(os.path.join(copy, "index.html")) as f:
+                html = f.read()
+            with open(os.path.join(copy, "index.html"), "w") as f:
+                f.write(html.replace("<title>", '<meta name="x-site" content="next">\n<title>'))
+            page.driver.refresh()
+            page.wait("the new cache alone", lambda: page.driver.execute_async_script(
+                "caches.keys().then(arguments[arguments.length - 1]);") == [new_name], 20)
+            page.driver.refresh()
+            page.wait("the new page", lambda: page.js("return !!document.querySelector('meta[name=x-site]')"), 20)
+            page.wait("the game", lambda: page.js("return typeof VL !== 'undefined' && VL.presents > 0"))
+            print("ok: an updated site replaces the cached one (cache %s gone, %s in its place)" % (old[0], new_name))
+        finally:
+            page.close()
+            server.shutdown()
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -319,7 +368,7 @@ def main():
         fail("the scripted game failed:\n" + run.stdout + run.stderr)
     server, url = bt.serve(site)
     try:
-        play(site, url, 390, 844, shots, go_key=False).close()
+        play(site, url, 390, 844, shots, go_key=False, quit_at_end=True).close()
         page = play(site, url, 844, 390, shots, go_key=True)
         try:
             offline(page, server)
@@ -327,6 +376,7 @@ def main():
             page.close()
     finally:
         server.shutdown()
+    update(site)
     print("touch test passed")
     return 0
 

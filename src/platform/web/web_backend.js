@@ -95,9 +95,10 @@ var VL = (function () {
   // Touch devices get two buttons (Menu, Restart) in a bar below or beside the stage, never over it.
   var BAR_BELOW = 72, BAR_BESIDE = 104;
 
+  // A phone or tablet: the finger is the main pointer. (A laptop with a touch screen keeps the
+  // desktop's look until it is touched.)
   function isTouchDevice() {
-    return navigator.maxTouchPoints > 0 ||
-           (window.matchMedia && window.matchMedia('(any-pointer: coarse)').matches);
+    return !!(window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
   }
 
   // The part of the page the player sees: the visual viewport (the browser's bars and the on-screen
