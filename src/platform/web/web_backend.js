@@ -419,6 +419,8 @@ var VL = (function () {
       push({ kind: MOUSE_DOWN, window: id, x: p.x, y: p.y, button: 1, shift: LEFT });
       return;
     }
+    // A touch outside the menu closes the on-screen keyboard, as a tap beside a text field does.
+    closeCodeInput();
     gesture = { touch: t.identifier, x: t.clientX, y: t.clientY, key: 0, timer: 0, swiped: false };
   }
 
