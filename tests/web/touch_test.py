@@ -203,6 +203,44 @@ def expect_board_on_screen(page, want_path, other_path, name):
           "the move changed it, %.2f from the picture before)" % (name, near, near_moved, far_moved))
 
 
+def press(page, key):
+    """Taps the touch button of the key (27 Menu, 32 Restart)."""
+    button = page.rect("#touchbar button[data-key='%d']" % key)
+    page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+
+
+def paste_first_line(page, name, url):
+    """A paste into the level-code input reaches the box as the clipboard holds it, and the box keeps
+    its first line: "F" of "F\nA" is level 70, which does not exist (the input itself would have
+    made "F A", level 38). Leaves the box empty and the input open."""
+    page.driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": url.rstrip("/"), "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    wrote = page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "navigator.clipboard.writeText('F\\nA').then(() => done('ok'), e => done(String(e)));")
+    if wrote != "ok":
+        fail(name + ": cannot fill the clipboard: " + wrote)
+    # The keyboard's paste (a key the page does not see as a key, as on-screen keyboards send).
+    for kind in ("rawKeyDown", "keyUp"):
+        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "key": "Unidentified", "windowsVirtualKeyCode": 229,
+            "commands": ["paste"] if kind == "rawKeyDown" else []})
+    page.tap(*page.at(640, 480, *JUMP))
+    got = page.wait("the message box", lambda: [t for t in page.js("return VL.trace;") if t.startswith("message: ")])
+    if got[-1] != "message: Wrong Levelcode!":
+        fail("%s: a pasted code: %r" % (name, got[-1]))
+    press(page, 27)  # Escape: the message box's OK
+    page.wait("the message box to close", lambda: sorted(page.visible_windows()) == [[640, 480], [680, 492]])
+    page.tap(*page.at(640, 480, *CODE_BOX))
+    page.wait("the level-code input to take the focus",
+              lambda: page.js("return document.activeElement && document.activeElement.id === 'levelcode'"))
+    # A real Backspace key empties the box again.
+    for kind in ("rawKeyDown", "keyUp"):
+        page.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+            "type": kind, "key": "Backspace", "code": "Backspace", "windowsVirtualKeyCode": 8})
+    print("ok: %s: a paste into the level-code input reaches the box by the box's rule (its first line)" % name)
+
+
 def play(site, url, width, height, shots, go_key, quit_at_end=False):
     """One phone, from the menu at start to level 5 by a typed code."""
     name = "%dx%d" % (width, height)
@@ -247,6 +285,8 @@ def play(site, url, width, height, shots, go_key, quit_at_end=False):
         page.tap(*page.at(640, 480, *CODE_BOX))
         page.wait("the level-code input to take the focus",
                   lambda: page.js("return document.activeElement && document.activeElement.id === 'levelcode'"))
+        if go_key:
+            paste_first_line(page, name, url)
         page.driver.execute_cdp_cmd("Input.insertText", {"text": CODE})
         if go_key:
             # The keyboard's Go.
