@@ -5,13 +5,14 @@
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
 //                           [--weight W | --packing | --features | --regions] [--revisit]
-//                           [--out-of-order N] [--verbose]
+//                           [--out-of-order N] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
 //   feature-space search (--regions: with the player's regions as a second feature; --revisit:
 //   expanding the positions advised moves pass through; --out-of-order N: the extra weight of a
-//   box frozen on an aim out of order); --verbose prints a line per level.
+//   box frozen on an aim out of order); --threads N the staged solve's lanes (default 2, the
+//   two-lane portfolio; 1 runs the searches one after another); --verbose prints a line per level.
 //
 // Per set it prints: solved / readable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   bool revisit = false;   // ... expanding what advised moves pass through
   int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
   double weight = 1;  // above 1: that one weighted search instead of the staged solve
+  int threads = 2;    // the staged solve's lanes (1: one search after another)
   std::vector<std::string> sets;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -207,6 +209,8 @@ int main(int argc, char** argv) {
     } else if (a == "--out-of-order" && i + 1 < argc) {
       features = true;
       out_of_order = std::atoi(argv[++i]);
+    } else if (a == "--threads" && i + 1 < argc) {
+      threads = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--verbose") {
       verbose = true;
     } else {
@@ -241,9 +245,10 @@ int main(int argc, char** argv) {
   options.regions = regions;
   options.revisit = revisit;
   options.frozen_out_of_order = out_of_order;
+  options.threads = threads;
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.
   options.max_states = std::max<int64_t>(1'000'000, static_cast<int64_t>(memory_mb) * 1024 * 1024 / 140);
-  std::printf("per level: %.0f s, %ld MB, one thread\n\n", seconds, memory_mb);
+  std::printf("per level: %.0f s, %ld MB, %d %s\n\n", seconds, memory_mb, threads, threads == 1 ? "thread" : "threads");
   std::printf("%-12s %7s %10s %8s %8s %8s %9s %9s %24s\n", "set", "levels", "readable", "solved", "fewest",
               "median s", "max s", "peak MB", "pushes vs shipped (-/=/+)");
   for (const std::string& set : sets) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "replay.h"
 #include "solver/assignment.h"
@@ -81,6 +82,19 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   }
 }
 
+// The two-lane portfolio lets the proof of the fewest pushes finish even when the other lane has a
+// solution first, so its answers are those of one lane.
+TEST_P(KnownOptimum, TheTwoLanePortfolioKeepsTheProof) {
+  const PuzzleMap map = MapOfText(GetParam().text);
+  SolverOptions options;
+  options.threads = 2;
+  const SolveResult r = SolveStaged(map, options);
+  ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason;
+  EXPECT_TRUE(r.optimal);
+  EXPECT_EQ(r.pushes, GetParam().pushes) << r.moves;
+  EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "") << r.moves;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, KnownOptimum,
     testing::Values(
@@ -152,6 +166,22 @@ TEST(Solver, StopsAtItsLimits) {
   const Solved s = SolveText(text, SolverOptions{10, 60.0, 1.0});
   EXPECT_EQ(s.result.status, SolveStatus::kLimitReached);
   EXPECT_EQ(s.result.reason, "state limit reached");
+}
+
+// An order to stop, given from outside, ends a single search, the staged searches and both lanes
+// of the portfolio (here it is given before they start).
+TEST(Solver, StopsWhenTold) {
+  const PuzzleMap map = MapOfText("##########\n#@       #\n# $ $ $  #\n#  $ $ $ #\n# ...... #\n##########\n");
+  const std::atomic<bool> stop{true};
+  SolverOptions options;
+  options.stop = &stop;
+  for (int threads : {1, 2}) {
+    options.threads = threads;
+    for (const SolveResult& r : {Solve(map, options), SolveStaged(map, options)}) {
+      EXPECT_EQ(r.status, SolveStatus::kLimitReached) << threads;
+      EXPECT_EQ(r.reason, "stopped") << threads;
+    }
+  }
 }
 
 TEST(Solver, WeightedSearchStillSolvesAndNeverBeatsTheOptimum) {

@@ -24,13 +24,14 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
       text gives back the same bytes. Refuses (exit status 1, one line per problem) a tile value
       outside -1 to 5, a player count other than one, fewer boxes than aims, and walls that let the
       player reach the board's edge.
-  solve FILE [--level N] [--states N] [--seconds S] [--weight W | --optimal]
+  solve FILE [--level N] [--states N] [--seconds S] [--threads N] [--weight W | --optimal]
       Prints a solution (lurd moves, LURD pushes) with its move and push counts. By default the
       fewest pushes are searched first; when the limits run out, faster weighted searches follow.
       FILE is a level file (refused as export refuses it, in the same words) or a level text,
       taken as drawn (boxes and the player may stand on aims: "*", "+"); --level picks a level of
-      the text (default 1). Exit status 1: the level is refused or has no solution; 3: none was
-      found within the limits.
+      the text (default 1). --threads 2 (the default on two cores or more) runs the searches in two
+      lanes side by side; 1 one after another. Exit status 1: the level is refused or has no
+      solution; 3: none was found within the limits.
   replay FILE MOVES [--level N]
       Plays the moves (lurd steps, LURD pushes; "-" reads them from standard input) through the
       game's own rules and says whether the level ends complete, with the moves and pushes made.
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     const Arguments args = ParseArguments(argc, argv,
                                           {"-o", "--first", "--name", "--states", "--seconds", "--weight",
                                            "--data", "--seed", "--tries", "--pulls", "--keep", "--columns",
-                                           "--level"});
+                                           "--level", "--threads"});
     if (args.Has("--version")) {
       std::cout << "vellorin-levels " << VELLORIN_VERSION << "\n";
       return 0;

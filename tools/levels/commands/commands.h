@@ -18,7 +18,7 @@ int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunRate(const Arguments& args, std::ostream& out, std::ostream& err);
 
-// --states, --seconds and --weight as solver limits.
+// --states, --seconds, --weight and --threads as solver limits (threads 1 unless given).
 SolverOptions LimitsFrom(const Arguments& args);
 
 }  // namespace vellorin::levels

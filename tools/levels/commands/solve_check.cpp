@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "check/level_check.h"
 #include "commands/commands.h"
@@ -17,6 +19,7 @@ SolverOptions LimitsFrom(const Arguments& args) {
   o.max_states = args.Int("--states", o.max_states);
   o.max_seconds = args.Real("--seconds", o.max_seconds);
   o.weight = args.Real("--weight", o.weight);
+  o.threads = static_cast<int>(std::clamp<long long>(args.Int("--threads", 1), 1, 2));
   return o;
 }
 
@@ -46,7 +49,7 @@ const SolverLevel* PickLevel(const SolverLevels& file, const Arguments& args, co
 
 int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.operands.size() != 1) {
-    err << "usage: vellorin-levels solve FILE [--level N] [--states N] [--seconds S] [--weight W | --optimal]\n";
+    err << "usage: vellorin-levels solve FILE [--level N] [--states N] [--seconds S] [--threads N] [--weight W | --optimal]\n";
     return 2;
   }
   const std::string& path = args.operands[0];
@@ -57,7 +60,9 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!level) return 1;
   if (file.levels.size() > 1) name += ": level " + std::to_string(level->index);
   const PuzzleMap& map = level->map;
-  const SolverOptions limits = LimitsFrom(args);
+  SolverOptions limits = LimitsFrom(args);
+  // Two lanes where the machine has two cores (more would not help: the portfolio has two).
+  if (!args.Has("--threads")) limits.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
   // A given weight or --optimal runs that one search; otherwise A* first, then weighted searches.
   const SolveResult r =
       (args.Has("--weight") || args.Has("--optimal")) ? Solve(map, limits) : SolveStaged(map, limits);

@@ -1,13 +1,158 @@
-// The public entry points and the staged schedule: plain A* first for the proof of the fewest pushes,
-// then the searches that make no claim, each with a share of the time (a sequential "portfolio" of
-// the kind Sokolution and Festival run: which search wins is level-dependent).
+// The public entry points and the schedule: plain A* first for the proof of the fewest pushes, then
+// the searches that make no claim, each with a share of the time, one after another or as a
+// two-lane portfolio on two threads (which search wins is level-dependent, so solvers such as
+// Sokolution and Festival run several; the portfolio is the parallel form of algorithm portfolios).
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "solver/search.h"
 #include "solver/solver.h"
 
 namespace vellorin::levels {
+namespace {
+
+// The searches that make no claim. Each solves levels the others miss, and some of them do it fast,
+// so the short tries come first: weighted A*, the feature search with the player's regions as a
+// second feature where a box frozen on an aim out of order costs extra, the same expanding what
+// advised moves pass through; then the plain regions search, which solves the most levels but often
+// needs long, gets most of the time. The feature search by packing alone and the greedy search by
+// packing order share what is left, and weighted A* has the rest.
+struct Stage {
+  bool features, regions, revisit, packing;
+  int frozen_out_of_order;
+  double share;  // of the time left when the stage starts
+};
+constexpr Stage kWeighted{false, false, false, false, 0, 0.03};
+constexpr Stage kOutOfOrder{true, true, false, false, 1, 0.06};
+constexpr Stage kRevisit{true, true, true, false, 0, 0.2};
+constexpr Stage kRegions{true, true, false, false, 0, 0.85};
+constexpr Stage kPackedFeatures{true, false, false, false, 0, 0.5};
+constexpr Stage kGreedyPacking{false, false, false, true, 0, 0.5};
+constexpr Stage kWeightedRest{false, false, false, false, 0, 1.0};
+constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kRevisit, kRegions, kPackedFeatures, kGreedyPacking,
+                              kWeightedRest};
+// With two threads the plain regions search has a lane of its own; the others keep their order.
+constexpr Stage kFirstLane[] = {kWeighted, kOutOfOrder, kRevisit, kPackedFeatures, kGreedyPacking, kWeightedRest};
+
+SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
+  SolverOptions next = options;
+  next.features = stage.features;
+  next.regions = stage.regions;
+  next.revisit = stage.revisit;
+  next.frozen_out_of_order = stage.frozen_out_of_order;
+  next.packing = stage.packing;
+  next.weight = 2.0;
+  return next;
+}
+
+// The proof of the fewest pushes: a sixth of the time and `optimal_states`.
+SolverOptions ProofOptions(const SolverOptions& options, int64_t optimal_states) {
+  SolverOptions first = options;
+  first.weight = 1.0;
+  first.packing = false;
+  first.features = false;
+  first.max_states = std::min(options.max_states, optimal_states);
+  first.max_seconds = options.max_seconds / 6;
+  return first;
+}
+
+// Runs `stages` in turn after `r` (the proof's result) until one solves the level or the time is
+// spent; `spent` and `expanded` carry the totals.
+template <size_t N>
+SolveResult RunStages(const PuzzleMap& map, const SolverOptions& options, const Stage (&stages)[N], SolveResult r,
+                      double& spent, int64_t& expanded) {
+  for (const Stage& stage : stages) {
+    if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
+    if (options.stop && options.stop->load()) break;
+    SolverOptions next = StageOptions(options, stage);
+    next.max_seconds = (options.max_seconds - spent) * stage.share;
+    SolveResult w = Solve(map, next);
+    spent += w.seconds;
+    expanded += w.expanded;
+    w.lower_bound = r.lower_bound;
+    r = w;
+  }
+  return r;
+}
+
+SolveResult SolveOneLane(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
+  SolveResult r = Solve(map, ProofOptions(options, optimal_states));
+  double spent = r.seconds;
+  int64_t expanded = r.expanded;
+  r = RunStages(map, options, kOneLane, r, spent, expanded);
+  r.seconds = spent;
+  r.expanded = expanded;
+  return r;
+}
+
+// Two lanes: the plain regions search on a thread of its own with the whole time, and on the
+// calling thread the proof of the fewest pushes followed by the other stages. Nothing of a search's
+// tables is shared (each keeps its own positions, bounds and deadlock caches, so no lock is ever
+// taken inside a search); what is shared is the best solution and the order to stop.
+SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::atomic<bool> stop{options.stop && options.stop->load()};
+  std::mutex mutex;
+  bool proving = true;  // the proof is running: a solution found meanwhile waits for it
+  SolveResult second_result;
+  second_result.status = SolveStatus::kLimitReached;
+
+  SolverOptions first = options;
+  first.stop = &stop;
+  // Memory: the second lane may store three fifths of the states one search may, the first the rest.
+  SolverOptions second = StageOptions(first, kRegions);
+  second.max_seconds = options.max_seconds;
+  second.max_states = options.max_states * 3 / 5;
+  first.max_states = options.max_states - second.max_states;
+
+  std::thread lane([&] {
+    SolveResult r = Solve(map, second);
+    std::lock_guard<std::mutex> lock(mutex);
+    second_result = r;
+    if (r.status == SolveStatus::kSolved && !proving) stop = true;
+  });
+  // The caller's own order to stop reaches both lanes through ours.
+  std::atomic<bool> finished{false};
+  std::thread watcher;
+  if (options.stop) {
+    watcher = std::thread([&] {
+      while (!finished.load()) {
+        if (options.stop->load()) stop = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+
+  SolveResult r = Solve(map, ProofOptions(first, optimal_states));
+  const int lower_bound = r.lower_bound;
+  double spent = r.seconds;
+  int64_t expanded = r.expanded;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    proving = false;
+    // Solved with the fewest pushes, proved unsolvable, or the second lane has a solution already.
+    if (r.status != SolveStatus::kLimitReached || second_result.status == SolveStatus::kSolved) stop = true;
+  }
+  r = RunStages(map, first, kFirstLane, r, spent, expanded);  // stops between stages on `stop`
+  if (r.status != SolveStatus::kLimitReached) stop = true;
+  lane.join();
+  finished = true;
+  if (watcher.joinable()) watcher.join();
+  expanded += second_result.expanded;
+  if (r.status == SolveStatus::kLimitReached && second_result.status == SolveStatus::kSolved) r = second_result;
+  r.expanded = expanded;
+  r.lower_bound = lower_bound;
+  r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return r;
+}
+
+}  // namespace
 
 LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves) {
   return solver::Search(map, SolverOptions{}).Walk(moves);
@@ -18,53 +163,8 @@ SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
 }
 
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
-  // The proof of the fewest pushes gets a sixth of the time (and `optimal_states`).
-  SolverOptions first = options;
-  first.weight = 1.0;
-  first.packing = false;
-  first.max_states = std::min(options.max_states, optimal_states);
-  first.max_seconds = options.max_seconds / 6;
-  SolveResult r = Solve(map, first);
-  double spent = r.seconds;
-  int64_t expanded = r.expanded;
-  // Then the searches that make no claim, each with a share of what is left. Each solves levels
-  // the others miss, and some of them do it fast, so the short tries come first: weighted A*, the
-  // feature search with the player's regions as a second feature where a box frozen on an aim out
-  // of order costs extra, the same expanding what advised moves pass through; then the plain regions
-  // search, which solves the most levels but often needs long, gets most of the time. The feature
-  // search by packing alone and the greedy search by packing order share what is left, and
-  // weighted A* has the rest.
-  struct Stage {
-    bool features, regions, revisit, packing;
-    int frozen_out_of_order;
-    double share;
-  };
-  static constexpr Stage kStages[] = {{false, false, false, false, 0, 0.03},
-                                      {true, true, false, false, 1, 0.06},
-                                      {true, true, true, false, 0, 0.2},
-                                      {true, true, false, false, 0, 0.85},
-                                      {true, false, false, false, 0, 0.5},
-                                      {false, false, false, true, 0, 0.5},
-                                      {false, false, false, false, 0, 1.0}};
-  for (const Stage& stage : kStages) {
-    if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
-    SolverOptions next = options;
-    next.features = stage.features;
-    next.regions = stage.regions;
-    next.revisit = stage.revisit;
-    next.frozen_out_of_order = stage.frozen_out_of_order;
-    next.packing = stage.packing;
-    next.weight = 2.0;
-    next.max_seconds = (options.max_seconds - spent) * stage.share;
-    SolveResult w = Solve(map, next);
-    spent += w.seconds;
-    expanded += w.expanded;
-    w.lower_bound = r.lower_bound;
-    r = w;
-  }
-  r.seconds = spent;
-  r.expanded = expanded;
-  return r;
+  return options.threads >= 2 ? SolveTwoLanes(map, options, optimal_states)
+                              : SolveOneLane(map, options, optimal_states);
 }
 
 }  // namespace vellorin::levels

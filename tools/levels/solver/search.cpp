@@ -110,6 +110,11 @@ SolveResult Search::Run() {
     // The piece the last push moved: pushing it on continues one move of the feature search.
     const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir] * cur.run;
     ++r.expanded;
+    if ((r.expanded & 63) == 1 && options_.stop && options_.stop->load(std::memory_order_relaxed)) {
+      r.status = SolveStatus::kLimitReached;
+      r.reason = "stopped";
+      return done(r);
+    }
     if ((r.expanded & 63) == 0 &&
         std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
       r.status = SolveStatus::kLimitReached;

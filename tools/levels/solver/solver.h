@@ -14,6 +14,7 @@
 // aims packed in the level's packing order (see packing_order.h) instead of by cost.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,12 @@ struct SolverOptions {
   // Feature search: extra weight for a push that leaves a box frozen on an aim out of the packing
   // order, where it will likely stand in the way of the rest.
   int frozen_out_of_order = 0;
+  // SolveStaged: searches run side by side (a portfolio; see SolveStaged). 1 runs them one after
+  // another on the calling thread, and the result depends on nothing but the time limit. More than
+  // 2 helps nothing: the portfolio has two lanes.
+  int threads = 1;
+  // Set from another thread to end the search soon (it returns kLimitReached, reason "stopped").
+  const std::atomic<bool>* stop = nullptr;
 };
 
 enum class SolveStatus { kSolved, kNoSolution, kLimitReached };
@@ -74,7 +81,10 @@ LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves);
 
 // Plain A* first, within `optimal_states` stored states and a sixth of the time; when that runs out,
 // the feature searches, the greedy search by packing order and weighted A* share the rest. The
-// campaign's levels are solved this way.
+// campaign's levels are solved this way. With `threads` 2 the plain regions feature search runs on
+// a second thread from the start with the whole time (a portfolio): the first solution ends both,
+// except that the proof of the fewest pushes is let finish. Stored states are shared out between
+// the two so that memory stays within what `max_states` allows one search.
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
                         int64_t optimal_states = 1'500'000);
 
