@@ -203,6 +203,28 @@ def expect_board_on_screen(page, want_path, other_path, name):
           "the move changed it, %.2f from the picture before)" % (name, near, near_moved, far_moved))
 
 
+# VL.scaleFor(width, height, touch, device pixels per CSS pixel) -> (scale, crisp)
+SCALES = [
+    ((1024, 768, False, 1), (1, True)),          # a desktop keeps 1:1 where the game fits ...
+    ((1360, 984, False, 1), (1, True)),          # ... even where twice would fit
+    ((1024, 768, False, 1.25), (1, True)),       # (at any zoom of the desktop)
+    ((600, 420, False, 1), (420 / 492, False)),  # a window too small: shrunk, smooth
+    ((390, 844 - 72, True, 3), (390 / 680, False)),   # a phone upright: as large as fits, smooth
+    ((1180 - 104, 820, True, 2), (1.5, True)),   # a tablet on its side: 3 device pixels a pixel
+    ((1360, 984, True, 1), (2, True)),           # touch screens grow by whole multiples ...
+    ((1400, 1000, True, 1), (2, True)),          # ... giving up at most a tenth (2 of 2.03)
+    ((1300, 900, True, 1), (900 / 492, False)),  # ... and no more (1 of 1.83: smooth)
+]
+
+
+def check_scales(page):
+    for args, (scale, crisp) in SCALES:
+        got = page.js("const f = VL.scaleFor.apply(null, arguments); return [f.scale, f.crisp];", *args)
+        if abs(got[0] - scale) > 1e-9 or got[1] != crisp:
+            fail("the scale for %r: %r, not %r" % (args, got, [scale, crisp]))
+    print("ok: the scales of %d screens (crisp at whole device pixels, 1:1 on a desktop)" % len(SCALES))
+
+
 def press(page, key):
     """Taps the touch button of the key (27 Menu, 32 Restart)."""
     button = page.rect("#touchbar button[data-key='%d']" % key)
@@ -248,6 +270,8 @@ def play(site, url, width, height, shots, go_key, quit_at_end=False):
     try:
         page.wait("the menu at start", lambda: [640, 480] in page.visible_windows() and [680, 492] in page.visible_windows())
         check_layout(page, name)
+        if quit_at_end:
+            check_scales(page)
         page.tap(*page.at(640, 480, *NEW_GAME))
         page.wait("New Game to close the menu", lambda: [640, 480] not in page.visible_windows())
         x, y = page.board_centre()
@@ -272,12 +296,10 @@ def play(site, url, width, height, shots, go_key, quit_at_end=False):
         page.wait("the held swipe's moves to be drawn", lambda: not bt.same_region(page.canvas_pixels(bt.BOARD, bt.BOARD), level2))
         print("ok: %s: a held swipe repeats like a held key, and stops" % name)
         # The Restart button: the level starts again, as it began.
-        button = page.rect("#touchbar button[data-key='32']")
-        page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+        press(page, 32)
         bt.expect_picture(page, shots["level2"], name + ": the Restart button starts the level again")
         # The Menu button opens the menu.
-        button = page.rect("#touchbar button[data-key='27']")
-        page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+        press(page, 27)
         page.wait("the Menu button to open the menu", lambda: [640, 480] in page.visible_windows())
         print("ok: %s: the Menu button opens the menu" % name)
         check_layout(page, name + " with the menu")
@@ -308,8 +330,7 @@ def play(site, url, width, height, shots, go_key, quit_at_end=False):
         if errors:
             fail(name + ": the console shows errors:\n" + "\n".join(e["message"] for e in errors))
         if quit_at_end:
-            button = page.rect("#touchbar button[data-key='27']")
-            page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+            press(page, 27)
             page.wait("the menu", lambda: [640, 480] in page.visible_windows())
             page.tap(*page.at(640, 480, *QUIT))
             page.wait("the page's end", lambda: page.js(
