@@ -347,11 +347,15 @@ def play(site, url, width, height, shots, go_key, quit_at_end=False):
 def offline(page, server):
     """Once visited, the site starts with no server at all."""
     page.wait("the service worker", lambda: page.js("return !!navigator.serviceWorker.controller"), 20)
+    # The player asks for all the music: the touch bar's Offline button.
+    button = page.rect("#keepmusic")
+    page.tap(button[0] + button[2] / 2, button[1] + button[3] / 2)
+    page.wait("the music to be kept", lambda: page.js("return document.getElementById('keepmusic').textContent") == "Saved", 30)
     kept = page.driver.execute_async_script(
         "const done = arguments[arguments.length - 1]; VL.keepMusicOffline().then(done, e => done(String(e)));")
     if not isinstance(kept, dict) or kept.get("music") != kept.get("of") or not kept.get("of"):
         fail("keeping the music for offline play: %r" % kept)
-    print("ok: all %d recordings are kept for offline play" % kept["of"])
+    print("ok: the Offline button keeps all %d recordings for offline play" % kept["of"])
     server.shutdown()
     server.server_close()
     page.driver.execute_cdp_cmd("Network.enable", {})

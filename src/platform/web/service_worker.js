@@ -53,7 +53,7 @@ function cachedMusic() {
 self.addEventListener('message', function (event) {
   var data = event.data || {};
   var reply = function (count) {
-    if (event.source) event.source.postMessage({ music: count, of: MUSIC.length });
+    if (event.source) event.source.postMessage({ music: count, of: MUSIC.length, to: data.keep ? 'keep' : 'ask' });
   };
   if (data.keep === 'music') event.waitUntil(keepMusic().then(reply));
   else if (data.ask === 'music') event.waitUntil(cachedMusic().then(reply));

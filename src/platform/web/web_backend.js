@@ -798,24 +798,59 @@ var VL = (function () {
 
   // Asks the service worker (sw.js) to keep every recording, not only those fetched so far. Resolves
   // to { music: recordings kept, of: all of them }, or null where there is no service worker.
-  function keepMusicOffline() {
+  function askWorker(message, kind) {
     var sw = navigator.serviceWorker;
-    if (!sw) return Promise.resolve(null);
-    if (vl.keepingMusic) return vl.keepingMusic;
-    vl.keepingMusic = sw.ready.then(function (registration) {
+    return sw.ready.then(function (registration) {
       return new Promise(function (resolve) {
         var answered = function (e) {
-          if (!e.data || typeof e.data.music !== 'number') return;
+          if (!e.data || typeof e.data.music !== 'number' || e.data.to !== kind) return;
           sw.removeEventListener('message', answered);
           resolve(e.data);
         };
         sw.addEventListener('message', answered);
-        registration.active.postMessage({ keep: 'music' });
+        registration.active.postMessage(message);
       });
     });
+  }
+
+  function keepMusicOffline() {
+    if (!navigator.serviceWorker) return Promise.resolve(null);
+    if (!vl.keepingMusic) {
+      vl.keepingMusic = askWorker({ keep: 'music' }, 'keep');
+      vl.keepingMusic.then(showMusicKept);
+    }
     return vl.keepingMusic;
   }
   vl.keepMusicOffline = keepMusicOffline;
+
+  // The touch bar's Offline button: the player's own request to keep all the music. It says when
+  // all of it is kept, and is not there without a service worker.
+  function showMusicKept(answer) {
+    var b = document.getElementById('keepmusic');
+    if (!b || !answer) return;
+    if (answer.music >= answer.of) {
+      b.textContent = 'Saved';
+      b.disabled = true;
+      b.setAttribute('aria-label', 'All the music is kept for offline play');
+    } else if (b.disabled) {
+      b.textContent = 'Offline';
+      b.disabled = false;
+    }
+  }
+
+  function setUpKeepButton() {
+    var b = document.getElementById('keepmusic');
+    if (!b || !navigator.serviceWorker) return;
+    b.style.display = '';
+    b.addEventListener('click', function (e) {
+      e.preventDefault();
+      b.textContent = 'Saving\u2026';
+      b.disabled = true;
+      vl.keepingMusic = null;  // a new request, after a failed one too
+      keepMusicOffline();
+    });
+    askWorker({ ask: 'music' }, 'ask').then(showMusicKept);
+  }
 
   function installedGame() {
     return window.matchMedia && (window.matchMedia('(display-mode: fullscreen)').matches ||
@@ -868,6 +903,7 @@ var VL = (function () {
     window.addEventListener('blur', function () { push({ kind: PAGE_BLUR }); });
     // Installed to a home screen (now, or started from there): all the music is kept for offline play.
     window.addEventListener('appinstalled', keepMusicOffline);
+    setUpKeepButton();
     if (installedGame()) keepMusicOffline();
     window.addEventListener('focus', function () { push({ kind: PAGE_FOCUS }); });
   };
