@@ -9,6 +9,7 @@
 #include "platform/forms.h"
 #include "platform/message_box.h"
 #include "platform/rtl.h"
+#include "platform/text.h"
 #include "platform/timer.h"
 
 namespace plat {
@@ -300,7 +301,7 @@ void TApplication::Guarded(const std::function<void()>& handler) {
 
 void TApplication::HandleException(const std::exception& e) {
   try {
-    MessageBox(e.what());
+    MessageBoxUtf8(e.what());
   } catch (const std::exception& inner) {
     // The report itself failed (no font, no window): the loop must go on all the same.
     std::fprintf(stderr, "%s\n(while reporting: %s)\n", e.what(), inner.what());
@@ -308,6 +309,10 @@ void TApplication::HandleException(const std::exception& e) {
 }
 
 void TApplication::MessageBox(const std::string& text) {
+  MessageBoxUtf8(Cp1252ToUtf8(text));
+}
+
+void TApplication::MessageBoxUtf8(const std::string& text) {
   backend_.Trace("message: " + text);
   if (terminated_) return;
   TMessageForm box(*this, text);

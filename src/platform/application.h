@@ -49,10 +49,12 @@ class TApplication {
   // A nested loop: dispatches events and idle work until `done()` holds or the application terminates.
   void RunNestedLoop(const std::function<bool()>& done);
 
-  // The modal message box: shows `text` with an OK button and returns when it is closed. Timers and
-  // notices go on inside it.
+  // The modal message box: shows `text` (the game's own Windows-1252 text) with an OK button and
+  // returns when it is closed. Timers and notices go on inside it.
   void MessageBox(const std::string& text);
-  // The default exception handler: reports the exception's message in the message box.
+  // The same for a UTF-8 text: the platform's messages, which hold paths and the system's words.
+  void MessageBoxUtf8(const std::string& text);
+  // The default exception handler: reports the exception's message (UTF-8) in the message box.
   void HandleException(const std::exception& e);
   // Runs an event handler; an exception ends it and goes to the default handler.
   void Guarded(const std::function<void()>& handler);

@@ -120,8 +120,8 @@ class Backend {
 
   virtual std::unique_ptr<MidiDevice> CreateMidiDevice() = 0;
 
-  // One line of the run's trace ("flip", "restore", "modal: menu", "message: TEXT", "quit"); the
-  // headless backend prints it, the real one ignores it.
+  // One line of the run's trace ("flip", "restore", "modal: menu", "message: TEXT", "quit"), in UTF-8;
+  // the headless backend prints it, the real one ignores it.
   virtual void Trace(const std::string& line) { (void)line; }
 };
 

@@ -3,7 +3,7 @@
 namespace plat {
 
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
-    : Exception("Cannot open file \"" + path + "\": " + reason) {}
+    : Exception("Cannot open file \"" + path + "\": " + reason), reason_(reason) {}
 
 EReadError::EReadError(const std::string& path) : Exception("Read past the end of \"" + path + "\"") {}
 

@@ -16,6 +16,11 @@ class Exception : public std::runtime_error {
 class EFOpenError : public Exception {
  public:
   EFOpenError(const std::string& path, const std::string& reason);
+  // The system's reason alone (for messages that name the file their own way).
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // A read wanted more bytes than the file had left: `Read past the end of "PATH"`.

@@ -27,7 +27,7 @@ const FontSpec& BoxFont() {
 // shows (its text then stays blank).
 int TextWidth(const std::string& text) {
   try {
-    return MeasureText(text, BoxFont()).w;
+    return MeasureUtf8Text(text, BoxFont()).w;
   } catch (const std::exception&) {
     return static_cast<int>(text.size()) * 7;
   }
@@ -100,7 +100,7 @@ class TMessageForm::Face : public TControl {
     int y = Bounds.y;
     for (const std::string& line : form_.Lines()) {
       try {
-        DrawText(client, Bounds.x, y, line, BoxFont(), clBlack, std::nullopt);
+        DrawUtf8Text(client, Bounds.x, y, line, BoxFont(), clBlack, std::nullopt);
       } catch (const std::exception&) {
         return;  // no font: the box still closes with its button and keys
       }

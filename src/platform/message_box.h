@@ -14,6 +14,7 @@ struct MessageMetrics;
 
 class TMessageForm : public TForm {
  public:
+  // `text` is UTF-8 (see TApplication::MessageBoxUtf8).
   TMessageForm(TApplication& app, const std::string& text);
   ~TMessageForm() override;
 

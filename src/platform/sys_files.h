@@ -31,6 +31,9 @@ uint64_t SizeOf(std::FILE* file);
 bool ListFolder(const std::string& dir, std::vector<std::string>& names);
 // The running program's full path as the system reports it; empty when it cannot.
 std::string ExecutablePath();
+// The program's arguments in UTF-8, without the program's name: `argv` as it is on POSIX; on Windows
+// the wide command line (argv there is in the ANSI code page, which garbles other characters).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Standard input and output carry bytes as they are (Windows would turn "\n" into "\r\n").
 void UseBinaryStandardStreams();
 

@@ -1,4 +1,4 @@
-// Text drawing shared by every target: Windows-1252 texts, clipping, colours and compositing. Only
+// Text drawing shared by every target: Windows-1252 texts (and UTF-8 ones for messages), clipping, colours and compositing. Only
 // the coverage mask of a string comes from the target's rasteriser (text_raster.h), so on one target
 // the headless pictures and the real window's pixels are the same.
 #include "platform/text.h"
@@ -115,15 +115,53 @@ std::string Utf8ToCp1252(const std::string& text) {
   return out;
 }
 
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    bool ok = len > 0 && i + len <= text.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(text[i + k]);
+      ok = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are no characters either.
+    static constexpr uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) ok = false;
+    if (!ok) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+      continue;
+    }
+    out.append(text, i, len);
+    i += len;
+  }
+  return out;
+}
+
 Rect MeasureText(const std::string& text, const FontSpec& font) {
+  return MeasureUtf8Text(Cp1252ToUtf8(text), font);
+}
+
+Rect MeasureUtf8Text(const std::string& text, const FontSpec& font) {
+  const std::string utf8 = ValidUtf8(text);
   std::lock_guard<std::mutex> lock(TextMutex());
-  return raster::MeasureUtf8(Cp1252ToUtf8(text), font);
+  return raster::MeasureUtf8(utf8, font);
 }
 
 void DrawText(Surface& target, int x, int y, const std::string& text, const FontSpec& font, TColor color,
               std::optional<TColor> back) {
   // The text ends at a NUL byte.
-  std::string utf8 = Cp1252ToUtf8(text.substr(0, text.find('\0')));
+  DrawUtf8Text(target, x, y, Cp1252ToUtf8(text.substr(0, text.find('\0'))), font, color, back);
+}
+
+void DrawUtf8Text(Surface& target, int x, int y, const std::string& text, const FontSpec& font, TColor color,
+                  std::optional<TColor> back) {
+  const std::string utf8 = ValidUtf8(text.substr(0, text.find('\0')));
   raster::TextMask mask;
   {
     std::lock_guard<std::mutex> lock(TextMutex());
@@ -141,7 +179,7 @@ void DrawText(Surface& target, int x, int y, const std::string& text, const Font
       int dx = x + col;
       if (dx < 0 || dx >= tw) continue;
       uint32_t a = cov[col];
-      if (back) {
+      if (back && (mask.advance <= 0 || col < mask.advance)) {
         // An opaque cell: the glyphs graded between the background and the colour.
         target.SetPixel(dx, dy, Shade(color, *back, 16, a) << 16 | Shade(color, *back, 8, a) << 8 |
                                     Shade(color, *back, 0, a));

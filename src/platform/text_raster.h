@@ -17,6 +17,9 @@ namespace plat::raster {
 struct TextMask {
   int width = 0, height = 0;
   std::vector<uint8_t> coverage;
+  // The text's advance when the mask is wider (the last glyph's ink reaching past it); the columns
+  // beyond hold only that ink and get no background. 0: the whole mask is the cell.
+  int advance = 0;
 };
 
 // Width and height in pixels of the UTF-8 text's cell; an empty text has width 0 and the font's

@@ -4,10 +4,11 @@
 // GAMEDIR (default: this program's folder) plays the role of the game folder; the script comes from
 // the file SCRIPT or from standard input.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
+#include <memory>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "menu/menu_access.h"
 #include "platform/application.h"
@@ -28,24 +29,45 @@ int Usage(const char* why) {
   return why ? 2 : 0;
 }
 
+// A script file read through the system's own open (wide paths on Windows).
+class FileBuffer : public std::streambuf {
+ public:
+  explicit FileBuffer(std::FILE* file) : file_(file) {}
+  ~FileBuffer() override { std::fclose(file_); }
+
+ protected:
+  int_type underflow() override {
+    size_t n = std::fread(buffer_, 1, sizeof buffer_, file_);
+    if (n == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::FILE* file_;
+  char buffer_[4096];
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // UTF-8 on every system: a folder or script with any name in it works on Windows too.
+  const std::vector<std::string> args = plat::sys::ProgramArguments(argc, argv);
   std::string dir;
   std::string scriptPath;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dir") == 0) {
-      if (++i >= argc) return Usage("--dir needs a folder");
-      dir = argv[i];
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir") {
+      if (++i >= args.size()) return Usage("--dir needs a folder");
+      dir = args[i];
+    } else if (args[i] == "--help" || args[i] == "-h") {
       return Usage(nullptr);
-    } else if (std::strcmp(argv[i], "--version") == 0) {
+    } else if (args[i] == "--version") {
       std::printf("vellorin-headless %s\n", VELLORIN_VERSION);
       return 0;
-    } else if (std::strncmp(argv[i], "--", 2) == 0) {
-      return Usage((std::string("unknown option ") + argv[i]).c_str());
+    } else if (args[i].rfind("--", 0) == 0) {
+      return Usage(("unknown option " + args[i]).c_str());
     } else if (scriptPath.empty()) {
-      scriptPath = argv[i];
+      scriptPath = args[i];
     } else {
       return Usage("too many arguments");
     }
@@ -55,14 +77,17 @@ int main(int argc, char** argv) {
     // The game takes its folder from the executable's path; pretend the program lives there.
     plat::SetExecutablePathOverride((dir == "/" ? "" : dir) + "/vellorin");
   }
-  std::ifstream file;
+  std::unique_ptr<FileBuffer> buffer;
   if (!scriptPath.empty()) {
-    file.open(scriptPath);
-    if (!file) {
+    std::string reason;
+    std::FILE* f = plat::sys::OpenForReading(scriptPath, reason);
+    if (f == nullptr) {
       std::fprintf(stderr, "vellorin-headless: cannot open script \"%s\"\n", scriptPath.c_str());
       return 1;
     }
+    buffer = std::make_unique<FileBuffer>(f);
   }
+  std::istream file(buffer.get());
   std::istream& script = scriptPath.empty() ? std::cin : file;
   plat::sys::UseBinaryStandardStreams();  // the trace is compared byte for byte
 

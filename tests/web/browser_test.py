@@ -241,7 +241,8 @@ def main():
     site, headless, game_dir = sys.argv[1:]
     scratch = tempfile.TemporaryDirectory(prefix="vellorin-web-")
     tmp = scratch.name
-    shots = {n: os.path.join(tmp, n + ".png") for n in ("board1", "level_screen", "level2", "level5", "custom")}
+    shots = {n: os.path.join(tmp, n + ".png")
+             for n in ("board1", "level_screen", "level2", "level5", "custom", "custom_long")}
     # Custom levels for the file chooser: a good one (level 3 of the campaign) and one cut short.
     custom, short = os.path.join(tmp, "custom.vrc"), os.path.join(tmp, "short.vrc")
     with open(os.path.join(game_dir, "levels", "Level3.vrl"), "rb") as f:
@@ -250,6 +251,11 @@ def main():
         f.write(level3)
     with open(short, "wb") as f:
         f.write(level3[:1000])
+    # Level 4 under a name the page cuts to its last 200 characters: cut in UTF-16 units, the cut would split the
+    # twentieth-last emoji's surrogate pair (5 + 2 x 20 + 161 + 4 = 210 units; 250 bytes in UTF-8).
+    long_named = os.path.join(tmp, "a" * 5 + "\U0001F600" * 20 + "b" * 161 + ".vrc")
+    with open(os.path.join(game_dir, "levels", "Level4.vrl"), "rb") as f, open(long_named, "wb") as g:
+        g.write(f.read())
     script = "\n".join([
         "key Escape",
         "key Right",
@@ -267,6 +273,10 @@ def main():
         "dialog " + custom,
         "click 328 228",
         "shot " + shots["custom"],
+        "key Escape",
+        "dialog " + long_named,
+        "click 328 228",
+        "shot " + shots["custom_long"],
         "key Escape",
         "dialog " + short,
         "click 328 228",
@@ -316,6 +326,12 @@ def main():
         page.wait("the menu again", lambda: [640, 480] in page.visible_windows())
         page.choose_file(custom, lambda: page.click_menu(328, 228))
         expect_picture(page, shots["custom"], "a custom level from the file chooser")
+        page.keys(Keys.ESCAPE)
+        page.wait("the menu again", lambda: [640, 480] in page.visible_windows())
+        page.choose_file(long_named, lambda: page.click_menu(328, 228))
+        expect_picture(page, shots["custom_long"], "a custom level with a long name, cut between characters")
+        if [t for t in page.js("return VL.trace;") if t.startswith("message: ")]:
+            fail("a custom level with a long name: %r" % page.js("return VL.trace;"))
         page.keys(Keys.ESCAPE)
         page.wait("the menu again", lambda: [640, 480] in page.visible_windows())
         page.choose_file(short, lambda: page.click_menu(328, 228))

@@ -329,7 +329,7 @@ std::unique_ptr<MidiDevice> WebBackend::CreateMidiDevice() {
 }
 
 void WebBackend::Trace(const std::string& line) {
-  vl_trace(Cp1252ToUtf8(line).c_str());
+  vl_trace(ValidUtf8(line).c_str());  // the trace is UTF-8, as the headless game prints it
 }
 
 void WebBackend::ShowEnded() {

@@ -619,8 +619,12 @@ var VL = (function () {
 
   // ---- The file chooser ----
 
+  // The name's last 200 characters, cut between code points: cutting UTF-16 units could split a
+  // surrogate pair, and the file would be stored under another name than the game then opens.
   function safeName(name) {
-    name = String(name || '').replace(/[\/\\\u0000]/g, '_').slice(-200);
+    name = String(name || '').replace(/[\/\\\u0000]/g, '_');
+    if (name.toWellFormed) name = name.toWellFormed();  // a lone surrogate in the name itself
+    name = Array.from(name).slice(-200).join('');
     return name === '' || name === '.' || name === '..' ? 'level.vrc' : name;
   }
 

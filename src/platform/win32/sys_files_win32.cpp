@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/rtl.h"
 #include "platform/sys_files.h"
 #include "platform/win32/wide.h"
 
@@ -58,6 +59,28 @@ std::string SystemErrorText(unsigned long code) {
 namespace sys {
 namespace {
 
+// Names Windows gives to devices in every folder ("NUL", "com1.vrl", "CON .txt"): opening one opens
+// the device, which may never answer. The device namespace (\\.\) is refused as a whole.
+bool NamesDevice(const std::string& path) {
+  if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("//./", 0) == 0 || path.rfind("\\\\?\\GLOBALROOT", 0) == 0)
+    return true;
+  const size_t slash = path.find_last_of("/\\:");
+  std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  base = base.substr(0, base.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::string upper;
+  for (char c : base) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+      upper == "CONOUT$" || upper == "CLOCK$")
+    return true;
+  if (upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0))
+    return upper[3] >= '0' && upper[3] <= '9';
+  // COM and LPT with a superscript digit (U+00B9, U+00B2, U+00B3) are devices too.
+  if (upper.size() == 5 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0))
+    return upper[3] == '\xC2' && (upper[4] == '\xB9' || upper[4] == '\xB2' || upper[4] == '\xB3');
+  return false;
+}
+
 std::FILE* OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD disposition, int flags,
                       const char* mode, std::string& reason) {
   HANDLE h = CreateFileW(win32::Widen(path).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
@@ -84,6 +107,10 @@ std::FILE* OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD 
 
 PathInfo Stat(const std::string& path) {
   PathInfo info;
+  if (NamesDevice(path)) {
+    info.exists = true;  // a device, never a regular file (and never asked about, as it may hang)
+    return info;
+  }
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (path.empty() || !GetFileAttributesExW(win32::Widen(path).c_str(), GetFileExInfoStandard, &data)) {
     DWORD code = path.empty() ? ERROR_FILE_NOT_FOUND : GetLastError();
@@ -99,7 +126,19 @@ PathInfo Stat(const std::string& path) {
 }
 
 std::FILE* OpenForReading(const std::string& path, std::string& reason) {
-  return OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "rb", reason);
+  // Only files on a disk are read: a device name is refused before it is opened, and whatever else
+  // the open handle turns out to be (a pipe, a console) after.
+  if (NamesDevice(path)) {
+    reason = kNotARegularFile;
+    return nullptr;
+  }
+  std::FILE* f = OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "rb", reason);
+  if (f != nullptr && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != FILE_TYPE_DISK) {
+    std::fclose(f);
+    reason = kNotARegularFile;
+    return nullptr;
+  }
+  return f;
 }
 
 std::FILE* OpenForWriting(const std::string& path, std::string& reason) {
@@ -127,6 +166,17 @@ bool ListFolder(const std::string& dir, std::vector<std::string>& names) {
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return true;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  (void)argc, (void)argv;
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < n; ++i) args.push_back(win32::Narrow(wide[i]));
+  LocalFree(wide);
+  return args;
 }
 
 void UseBinaryStandardStreams() {

@@ -70,9 +70,12 @@ TextMask RasteriseUtf8(const std::string& utf8, const FontSpec& font) {
   Rect cell = MeasureUtf8(utf8, font);
   if (utf8.empty() || cell.w <= 0 || cell.h <= 0) return mask;
   HDC dc = Context().Select(font);
+  // The last glyph's ink may reach past the text's advance (an "e" by a pixel): room for it, so that
+  // it is not cut off.
+  const int room = cell.w + cell.h / 2 + 2;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = cell.w;
+  info.bmiHeader.biWidth = room;
   info.bmiHeader.biHeight = -cell.h;  // top-down rows
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
@@ -81,22 +84,32 @@ TextMask RasteriseUtf8(const std::string& utf8, const FontSpec& font) {
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr || bits == nullptr) throw Exception("Cannot draw text: no memory for its picture");
   HGDIOBJ old = SelectObject(dc, bitmap);
-  std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(cell.w) * cell.h, 0u);
+  std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(room) * cell.h, 0u);
   SetTextColor(dc, RGB(255, 255, 255));
   SetBkMode(dc, TRANSPARENT);
   SetTextAlign(dc, TA_TOP | TA_LEFT | TA_NOUPDATECP);
   std::wstring text = win32::Widen(utf8);
   TextOutW(dc, 0, 0, text.c_str(), static_cast<int>(text.size()));
   GdiFlush();
-  mask.width = cell.w;
-  mask.height = cell.h;
-  mask.coverage.resize(static_cast<size_t>(cell.w) * cell.h);
+  // Grayscale antialiasing gives equal channels; the brightest one stands for the coverage.
   const auto* px = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < mask.coverage.size(); ++i) {
-    // Grayscale antialiasing gives equal channels; the brightest one stands for the coverage.
-    uint32_t p = px[i];
-    mask.coverage[i] = static_cast<uint8_t>(std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}));
-  }
+  const auto coverage = [&](int x, int y) {
+    const uint32_t p = px[static_cast<size_t>(y) * room + x];
+    return static_cast<uint8_t>(std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}));
+  };
+  int width = cell.w;
+  for (int x = room - 1; x >= cell.w && width == cell.w; --x)
+    for (int y = 0; y < cell.h; ++y)
+      if (coverage(x, y) != 0) {
+        width = x + 1;
+        break;
+      }
+  mask.width = width;
+  mask.height = cell.h;
+  mask.advance = width > cell.w ? cell.w : 0;
+  mask.coverage.resize(static_cast<size_t>(width) * cell.h);
+  for (int y = 0; y < cell.h; ++y)
+    for (int x = 0; x < width; ++x) mask.coverage[static_cast<size_t>(y) * width + x] = coverage(x, y);
   SelectObject(dc, old);
   DeleteObject(bitmap);
   return mask;

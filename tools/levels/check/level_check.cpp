@@ -6,9 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <set>
 
+#include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/rtl.h"
 #include "solver/puzzle_map.h"
 #include "text/level_text.h"
@@ -46,23 +48,28 @@ std::vector<std::string> CheckLevel(const LevelGrid& grid, const SolverOptions& 
   return problems;
 }
 
+namespace {
+
+// Opens a file as the game opens its level files: letter case resolved, without blocking, and only a
+// regular file (a FIFO or a device is refused before anything is read from it).
+std::unique_ptr<plat::TFileStream> OpenRegular(const std::string& path, std::string& error) {
+  try {
+    return std::make_unique<plat::TFileStream>(path);
+  } catch (const plat::EFOpenError& e) {
+    error = "cannot be opened: " + e.Reason();
+  } catch (const std::exception& e) {
+    error = std::string("cannot be opened: ") + e.what();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool ReadLevel(const std::string& path, LevelGrid& grid, std::string& error) {
-  // Letter case is resolved as the game resolves it.
-  const std::string real = plat::ResolveCase(path);
-  std::error_code ec;
-  if (fs::is_directory(real, ec)) {
-    error = "cannot be opened: it is a folder";
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(real, std::ios::binary);
-  if (!in) {
-    error = std::string("cannot be opened: ") + (errno ? std::strerror(errno) : "unknown error");
-    return false;
-  }
+  const std::unique_ptr<plat::TFileStream> in = OpenRegular(path, error);
+  if (!in) return false;
   std::vector<uint8_t> bytes(kLevelFileBytes);
-  in.read(reinterpret_cast<char*>(bytes.data()), kLevelFileBytes);
-  const std::streamsize got = in.gcount();
+  const size_t got = in->Read(bytes.data(), bytes.size());
   if (got != kLevelFileBytes) {
     error = "holds " + std::to_string(got) + " bytes; a level file holds " + std::to_string(kLevelFileBytes);
     return false;
@@ -72,6 +79,20 @@ bool ReadLevel(const std::string& path, LevelGrid& grid, std::string& error) {
                        static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
                        static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
     grid.cells[i] = static_cast<int32_t>(u);
+  }
+  return true;
+}
+
+bool ReadLevelText(const std::string& path, std::string& text, std::string& error) {
+  const std::unique_ptr<plat::TFileStream> in = OpenRegular(path, error);
+  if (!in) return false;
+  // One byte more than a text may hold tells a text that is too long.
+  text.assign(kMaxLevelTextBytes + 1, '\0');
+  text.resize(in->Read(text.data(), text.size()));
+  if (text.size() > kMaxLevelTextBytes) {
+    text.clear();
+    error = "is longer than a level text may be (" + std::to_string(kMaxLevelTextBytes) + " bytes)";
+    return false;
   }
   return true;
 }

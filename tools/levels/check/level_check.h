@@ -24,7 +24,12 @@ std::vector<std::string> CheckCampaign(const std::string& dir, const SolverOptio
 
 // Reads the first 1600 bytes of a level file (the game reads no more). False with a reason that does
 // not name the file ("cannot be opened: no such file", "holds 12 bytes; ...") when it cannot.
+// Like the game, it reads only a regular file, opened without blocking ("cannot be opened: it is not
+// a regular file" for a FIFO or a device).
 bool ReadLevel(const std::string& path, LevelGrid& grid, std::string& error);
+// The whole of a level text, with the same checks as ReadLevel; false with a reason that does not
+// name the file when it cannot be opened or is longer than kMaxLevelTextBytes.
+bool ReadLevelText(const std::string& path, std::string& text, std::string& error);
 
 // The numbers N of the files LevelN.vrl in `dir` (letter case of the name ignored), sorted.
 std::vector<int> NumberedLevels(const std::string& dir);

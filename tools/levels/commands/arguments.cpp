@@ -1,10 +1,36 @@
 #include "commands/arguments.h"
 
+#include <cmath>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace vellorin::levels {
 
-long long Arguments::Int(const std::string& name, long long fallback) const {
+namespace {
+
+template <typename T>
+std::string Text(T v) {
+  if constexpr (std::is_integral_v<T>) {
+    return std::to_string(v);
+  } else {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+  }
+}
+
+template <typename T>
+std::string Range(T least, T most) {
+  if (least <= std::numeric_limits<T>::lowest()) return most >= std::numeric_limits<T>::max() ? "" : " of " + Text(most) + " or less";
+  if (most >= std::numeric_limits<T>::max()) return " of " + Text(least) + " or more";
+  return " from " + Text(least) + " to " + Text(most);
+}
+
+}  // namespace
+
+long long Arguments::Int(const std::string& name, long long fallback, long long least, long long most) const {
   auto it = options.find(name);
   if (it == options.end()) return fallback;
   size_t used = 0;
@@ -12,13 +38,14 @@ long long Arguments::Int(const std::string& name, long long fallback) const {
   try {
     v = std::stoll(it->second, &used);
   } catch (const std::exception&) {
-    used = 0;
+    used = 0;  // not a number, or beyond a 64-bit integer
   }
-  if (used == 0 || used != it->second.size()) throw std::invalid_argument(name + " wants a whole number");
+  if (used == 0 || used != it->second.size() || v < least || v > most)
+    throw std::invalid_argument(name + " wants a whole number" + Range(least, most));
   return v;
 }
 
-double Arguments::Real(const std::string& name, double fallback) const {
+double Arguments::Real(const std::string& name, double fallback, double least, double most) const {
   auto it = options.find(name);
   if (it == options.end()) return fallback;
   size_t used = 0;
@@ -28,7 +55,8 @@ double Arguments::Real(const std::string& name, double fallback) const {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (used == 0 || used != it->second.size()) throw std::invalid_argument(name + " wants a number");
+  if (used == 0 || used != it->second.size() || !std::isfinite(v) || v < least || v > most)
+    throw std::invalid_argument(name + " wants a number" + Range(least, most));
   return v;
 }
 

@@ -1,6 +1,8 @@
 // The command line of vellorin-levels: a command word, file operands and --options with values.
 #pragma once
 
+#include <cfloat>
+#include <climits>
 #include <map>
 #include <set>
 #include <string>
@@ -19,14 +21,22 @@ struct Arguments {
     auto it = options.find(name);
     return it == options.end() ? fallback : it->second;
   }
-  // Numbers given with an option; raise std::invalid_argument naming the option when malformed.
-  long long Int(const std::string& name, long long fallback) const;
-  double Real(const std::string& name, double fallback) const;
+  // Numbers given with an option, from `least` to `most`; raise std::invalid_argument naming the
+  // option and its range when malformed or out of range. A real number must be finite (no "nan",
+  // "inf"): a time limit of "nan" would never run out.
+  long long Int(const std::string& name, long long fallback, long long least = LLONG_MIN,
+                long long most = LLONG_MAX) const;
+  double Real(const std::string& name, double fallback, double least = -DBL_MAX, double most = DBL_MAX) const;
 };
 
 // `with_value` lists the options that take a value; every other "--word" is a flag. Raises
 // std::invalid_argument for an option without its value.
 Arguments ParseArguments(int argc, char** argv, const std::set<std::string>& with_value);
+
+// The highest level number the game reaches (it counts levels in 32-bit integers).
+constexpr long long kMaxLevelNumber = INT32_MAX;
+// The highest weight a weighted search takes (the solver keeps it in hundredths beside 32-bit bounds).
+constexpr double kMaxWeight = 100;
 
 // A count with its noun: "1 push", "21 pushes".
 std::string Counted(long long n, const char* one, const char* many);

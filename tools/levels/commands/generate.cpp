@@ -1,6 +1,6 @@
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
+#include "check/level_check.h"
 #include "commands/commands.h"
 #include "solver/reverse_play.h"
 #include "text/level_text.h"
@@ -12,28 +12,26 @@ int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err) {
     err << "usage: vellorin-levels generate LAYOUT.txt [--seed S] [--tries N] [--pulls P] [--keep K]\n";
     return 2;
   }
-  std::ifstream in(args.operands[0], std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    err << args.operands[0] << ": cannot be read\n";
+  std::string text, error;
+  if (!ReadLevelText(args.operands[0], text, error)) {
+    err << args.operands[0] << ": " << error << "\n";
     return 1;
   }
-  const LevelText parsed = ParseLevelText(text.str(), args.operands[0], /*layouts=*/true);
+  const LevelText parsed = ParseLevelText(text, args.operands[0], /*layouts=*/true);
   for (const std::string& p : parsed.problems) err << p << "\n";
   GenerateOptions options;
-  options.seed = static_cast<uint32_t>(args.Int("--seed", 1));
-  options.tries = static_cast<int>(args.Int("--tries", options.tries));
-  options.pulls = static_cast<int>(args.Int("--pulls", options.pulls));
-  options.solver.max_states = args.Int("--states", options.solver.max_states);
-  options.solver.weight = args.Real("--weight", options.solver.weight);
-  const int keep = static_cast<int>(args.Int("--keep", 3));
+  options.seed = static_cast<uint32_t>(args.Int("--seed", 1, 0, UINT32_MAX));
+  options.tries = static_cast<int>(args.Int("--tries", options.tries, 0, INT32_MAX));
+  options.pulls = static_cast<int>(args.Int("--pulls", options.pulls, 0, INT32_MAX));
+  options.solver.max_states = args.Int("--states", options.solver.max_states, 0);
+  options.solver.weight = args.Real("--weight", options.solver.weight, 1, kMaxWeight);
+  const int keep = static_cast<int>(args.Int("--keep", 3, 0, INT32_MAX));
   int status = parsed.problems.empty() ? 0 : 1;
   for (const TextLevel& layout : parsed.levels) {
     if (!layout.grid) continue;
     const std::vector<Candidate> found =
         args.Has("--random") ? GenerateFromLayout(*layout.grid, options, keep)
-                             : FarthestFromLayout(*layout.grid, args.Int("--states", 2'000'000), keep);
+                             : FarthestFromLayout(*layout.grid, args.Int("--states", 2'000'000, 0), keep);
     if (found.empty()) {
       err << args.operands[0] << ": level " << layout.index << ": no candidate came out\n";
       status = 1;

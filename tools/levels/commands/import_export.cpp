@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "check/level_check.h"
 #include "commands/commands.h"
@@ -10,37 +8,21 @@
 namespace vellorin::levels {
 namespace fs = std::filesystem;
 
-namespace {
-
-bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
-}  // namespace
-
 int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (args.operands.empty() || !args.Has("-o")) {
     err << "usage: vellorin-levels import TEXT... -o DIR [--first K | --name NAME] [--replace]\n";
     return 2;
   }
   const std::string dir = args.Get("-o");
-  const long long first = args.Int("--first", 1);
-  if (first < 0) {
-    err << "--first wants a number of 0 or more\n";
-    return 2;
-  }
+  // Numbers the game can reach: it counts levels in 32-bit integers.
+  const long long first = args.Int("--first", 1, 0, kMaxLevelNumber);
   std::vector<TextLevel> levels;
   std::vector<std::string> labels;  // the text each level comes from
   int status = 0;
   for (const std::string& path : args.operands) {
-    std::string text;
-    if (!ReadText(path, text)) {
-      err << path << ": cannot be read\n";
+    std::string text, error;
+    if (!ReadLevelText(path, text, error)) {
+      err << path << ": " << error << "\n";
       return 1;
     }
     LevelText parsed = ParseLevelText(text, path);
@@ -57,6 +39,12 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err) {
   }
   if (args.Has("--name") && levels.size() != 1) {
     err << "--name writes one level, but the text holds " << levels.size() << "\n";
+    return 1;
+  }
+  if (!args.Has("--name") && !levels.empty() &&
+      static_cast<unsigned long long>(first) + (levels.size() - 1) > static_cast<unsigned long long>(kMaxLevelNumber)) {
+    err << "the texts hold " << levels.size() << " levels; numbered from " << first << " the last would be past Level"
+        << kMaxLevelNumber << ".vrl, the highest number the game can reach\n";
     return 1;
   }
   std::error_code ec;

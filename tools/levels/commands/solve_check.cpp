@@ -16,9 +16,9 @@ namespace vellorin::levels {
 
 SolverOptions LimitsFrom(const Arguments& args) {
   SolverOptions o;
-  o.max_states = args.Int("--states", o.max_states);
-  o.max_seconds = args.Real("--seconds", o.max_seconds);
-  o.weight = args.Real("--weight", o.weight);
+  o.max_states = args.Int("--states", o.max_states, 0);
+  o.max_seconds = args.Real("--seconds", o.max_seconds, 0);
+  o.weight = args.Real("--weight", o.weight, 1, kMaxWeight);
   o.threads = static_cast<int>(std::clamp<long long>(args.Int("--threads", 1), 1, 2));
   return o;
 }

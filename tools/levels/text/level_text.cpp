@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace vellorin::levels {
@@ -12,7 +14,17 @@ struct TextCell {
   int line;
   int column;
 };
-using TextRow = std::vector<TextCell>;
+// A row keeps at most one cell past the board's width (enough to point at what does not fit); its
+// width counts every cell up to the last that is not blank, however far the counts reach.
+struct TextRow {
+  std::vector<TextCell> cells;
+  int64_t length = 0;  // every cell, blanks included
+  int64_t width = 0;   // up to the last cell that is not blank
+};
+
+// What a refused text may report before the reading stops: each reason costs memory and a line of
+// output, so a text of nothing but faults stays small.
+constexpr size_t kMaxReasonsPerLevel = 50;
 
 bool IsBoardChar(char c) {
   return std::string_view("# -_$.@&*+|").find(c) != std::string_view::npos ||
@@ -44,7 +56,7 @@ class Builder {
   // Expands counts and "|" of one text line into rows; a malformed character or count is noted and
   // the reading goes on, so that every problem of the level is found.
   void AddLine(const std::string& line, int line_no) {
-    rows_.emplace_back();
+    NewRow();
     int count = 0;
     int count_column = 0;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -59,18 +71,17 @@ class Builder {
         Note(line_no, column, std::string("'") + c + "' is not a level character");
         unreadable_ = true;
         count = 0;
-        rows_.back().push_back({'?', line_no, column});  // keeps the columns of the rest in place
+        Put({'?', line_no, column}, 1);  // keeps the columns of the rest in place
         continue;
       }
       if (c == '|') {
         if (count > 0) Note(line_no, count_column, "a count must stand before a level character");
         if (count > 0) unreadable_ = true;
         count = 0;
-        rows_.emplace_back();
+        NewRow();
         continue;
       }
-      const int times = count > 0 ? count : 1;
-      for (int k = 0; k < times; ++k) rows_.back().push_back({c, line_no, column});
+      Put({c, line_no, column}, count > 0 ? count : 1);
       count = 0;
     }
     if (count > 0) {
@@ -82,53 +93,71 @@ class Builder {
   void Finish();
 
  private:
-  void Note(int line, int column, const std::string& what) { level_.refusal.push_back({line, column, what}); }
+  void Note(int line, int column, const std::string& what) {
+    if (level_.refusal.size() < kMaxReasonsPerLevel)
+      level_.refusal.push_back({line, column, what});
+    else
+      ++level_.more_reasons;
+  }
+  // Rows past the board's height are counted, not kept.
+  void NewRow() {
+    ++height_;
+    if (rows_.size() <= static_cast<size_t>(kSide)) rows_.emplace_back();
+  }
+  // `times` copies of a cell (a count); the width is checked as the counts expand, so a text of large
+  // counts costs no more memory than the board can hold.
+  void Put(const TextCell& cell, int times) {
+    const char c = cell.ch;
+    if (c == '*' && !on_aims_) Note(cell.line, cell.column, "a box on an aim cannot be stored in a level file");
+    if (c == '+' && !on_aims_)
+      Note(cell.line, cell.column, "the player on an aim cannot be stored in a level file");
+    if (c == '$' || c == '*') boxes_ += times;
+    if (c == '.' || c == '*' || c == '+') aims_ += times;
+    if (c == '@' || c == '+') {
+      if (player_ || times > 1) {
+        Note(cell.line, cell.column, "a second player; a level has exactly one");
+        players_ok_ = false;
+      }
+      if (!player_) player_ = cell;
+    }
+    if (height_ > static_cast<int64_t>(rows_.size())) return;
+    TextRow& row = rows_.back();
+    for (int k = 0; k < times && row.cells.size() <= static_cast<size_t>(kSide); ++k) row.cells.push_back(cell);
+    row.length += times;
+    if (cell.ch != ' ') row.width = row.length;
+  }
 
   TextLevel& level_;
   const bool layout_;   // a layout for generate: its boxes come later
   const bool on_aims_;  // for the solver: boxes and the player may stand on aims
   std::vector<TextRow> rows_;
+  int64_t height_ = 0;
+  int64_t boxes_ = 0, aims_ = 0;
+  std::optional<TextCell> player_;
+  bool players_ok_ = true;
   bool unreadable_ = false;  // a character or count that is no level character: its cells are unknown
 };
 
 void Builder::Finish() {
   // Trailing blanks are no part of the level; they do not count towards its width.
-  for (TextRow& row : rows_)
-    while (!row.empty() && row.back().ch == ' ') row.pop_back();
-  const int height = static_cast<int>(rows_.size());
-  int width = 0;
-  for (const TextRow& row : rows_) width = std::max(width, static_cast<int>(row.size()));
-
-  int boxes = 0, aims = 0;
-  const TextCell* player = nullptr;
-  bool players_ok = true;
-  for (const TextRow& row : rows_) {
-    for (const TextCell& c : row) {
-      if (c.ch == '*' && !on_aims_) Note(c.line, c.column, "a box on an aim cannot be stored in a level file");
-      if (c.ch == '+' && !on_aims_)
-        Note(c.line, c.column, "the player on an aim cannot be stored in a level file");
-      boxes += c.ch == '$' || c.ch == '*';
-      aims += c.ch == '.' || c.ch == '*' || c.ch == '+';
-      if (c.ch == '@' || c.ch == '+') {
-        if (player) {
-          Note(c.line, c.column, "a second player; a level has exactly one");
-          players_ok = false;
-        }
-        if (!player) player = &c;
-      }
-    }
+  int64_t width = 0;
+  for (TextRow& row : rows_) {
+    if (row.width <= kSide) row.cells.resize(static_cast<size_t>(row.width));
+    width = std::max(width, row.width);
   }
+  const int64_t height = height_;
   bool fits = true;
   if (height > kSide) {
-    const TextCell& c = rows_[kSide].empty() ? TextCell{' ', level_.line + kSide, 1} : rows_[kSide][0];
+    const TextCell& c =
+        rows_[kSide].cells.empty() ? TextCell{' ', level_.line + kSide, 1} : rows_[kSide].cells[0];
     Note(
         c.line, c.column,
         "the level is " + std::to_string(height) + " rows tall; a level file holds " + std::to_string(kSide));
     fits = false;
   }
   for (const TextRow& row : rows_) {
-    if (static_cast<int>(row.size()) > kSide) {
-      const TextCell& c = row[kSide];
+    if (row.width > kSide) {
+      const TextCell& c = row.cells[kSide];
       Note(c.line, c.column,
            "the level is " + std::to_string(width) + " cells wide; a level file holds " +
                std::to_string(kSide));
@@ -136,25 +165,29 @@ void Builder::Finish() {
       break;
     }
   }
-  if (!player) {
+  bool players_ok = players_ok_;
+  if (!player_) {
     Note(level_.line, 1, "the level has no player");
     players_ok = false;
   }
-  if (boxes < aims && !layout_) Note(level_.line, 1, TooFewBoxes(boxes, aims));
+  if (boxes_ < aims_ && !layout_) {
+    constexpr int64_t kMost = std::numeric_limits<int>::max();
+    Note(level_.line, 1, TooFewBoxes(static_cast<int>(std::min(boxes_, kMost)), static_cast<int>(std::min(aims_, kMost))));
+  }
 
   // Where the walls lie is only known for a level that fits, reads and has its one player.
   if (fits && players_ok && !unreadable_) {
     // Centre the level; board[y][x] is 0-based here, ' ' outside the text.
-    const int ox = (kSide - width) / 2, oy = (kSide - height) / 2;
+    const int ox = static_cast<int>(kSide - width) / 2, oy = static_cast<int>(kSide - height) / 2;
     std::vector<std::string> board(kSide, std::string(kSide, ' '));
     std::vector<std::vector<const TextCell*>> origin(kSide, std::vector<const TextCell*>(kSide, nullptr));
     int px = 0, py = 0;
     for (int r = 0; r < height; ++r) {
-      for (int c = 0; c < static_cast<int>(rows_[static_cast<size_t>(r)].size()); ++c) {
-        const TextCell& cell = rows_[static_cast<size_t>(r)][static_cast<size_t>(c)];
+      for (int c = 0; c < static_cast<int>(rows_[static_cast<size_t>(r)].cells.size()); ++c) {
+        const TextCell& cell = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(c)];
         board[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = cell.ch;
         origin[static_cast<size_t>(oy + r)][static_cast<size_t>(ox + c)] = &cell;
-        if (&cell == player) px = ox + c, py = oy + r;
+        if (cell.ch == '@' || cell.ch == '+') px = ox + c, py = oy + r;
       }
     }
 
@@ -166,7 +199,7 @@ void Builder::Finish() {
     for (size_t head = 0; head < queue.size() && !open; ++head) {
       const auto [x, y] = queue[head];
       if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1) {
-        Note(player->line, player->column,
+        Note(player_->line, player_->column,
              "the walls do not close the level: the player can reach the board's edge");
         open = true;
         break;
@@ -247,22 +280,35 @@ std::string Describe(const std::string& label, const TextLevel& level, const Tex
 
 LevelText ParseLevelText(const std::string& text, const std::string& label, bool layouts, bool on_aims) {
   LevelText out;
-  std::vector<std::string> lines;
+  if (text.size() > kMaxLevelTextBytes) {
+    out.problems.push_back(label + ": the text is " + std::to_string(text.size()) +
+                           " bytes long; a level text holds at most " + std::to_string(kMaxLevelTextBytes));
+    return out;
+  }
+  // Lines end in "\n", "\r\n" or a lone "\r" (old Mac editors); a byte-order mark before the first
+  // line is no part of it. Only where each line starts is kept, so a text of empty lines stays small.
+  std::vector<uint32_t> starts;
   {
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (at < text.size()) {
+      starts.push_back(static_cast<uint32_t>(at));
+      const size_t end = text.find_first_of("\r\n", at);
+      if (end == std::string::npos) break;
+      at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
   }
+  const auto line_at = [&](size_t k) {
+    const size_t end = std::min(text.find_first_of("\r\n", starts[k]), text.size());
+    return text.substr(starts[k], end - starts[k]);
+  };
+  const size_t line_count = starts.size();
   std::string pending_title, pending_author;  // from a block that had no rows
   size_t i = 0;
   int index = 0;
-  while (i < lines.size()) {
+  while (i < line_count) {
     // One block: the lines up to the next blank line.
     size_t end = i;
-    while (end < lines.size() && !Trim(lines[end]).empty()) ++end;
+    while (end < line_count && !Trim(line_at(end)).empty()) ++end;
     if (end == i) {
       ++i;
       continue;
@@ -271,7 +317,12 @@ LevelText ParseLevelText(const std::string& text, const std::string& label, bool
     std::vector<size_t> row_lines;
     bool rows_ended = false;
     for (size_t k = i; k < end; ++k) {
-      const std::string t = Trim(lines[k]);
+      if (out.problems.size() >= kMaxTextProblems) {
+        end = k;  // the rest is not read; said below
+        break;
+      }
+      const std::string line = line_at(k);
+      const std::string t = Trim(line);
       std::string key, value;
       if (t[0] == ';') continue;
       if (IsBoardChar(t[0]) && t[0] != ' ') {
@@ -281,7 +332,7 @@ LevelText ParseLevelText(const std::string& text, const std::string& label, bool
           continue;
         }
         row_lines.push_back(k);
-      } else if (SplitMeta(lines[k], key, value)) {
+      } else if (SplitMeta(line, key, value)) {
         if (!row_lines.empty()) rows_ended = true;
         if (key == "title") level.title = value;
         if (key == "author") level.author = value;
@@ -302,12 +353,25 @@ LevelText ParseLevelText(const std::string& text, const std::string& label, bool
       level.index = ++index;
       level.line = static_cast<int>(row_lines.front()) + 1;
       Builder builder(level, layouts, on_aims);
-      for (size_t k : row_lines) builder.AddLine(lines[k], static_cast<int>(k) + 1);
+      for (size_t k : row_lines) builder.AddLine(line_at(k), static_cast<int>(k) + 1);
       builder.Finish();
       for (const TextProblem& p : level.refusal) out.problems.push_back(Describe(label, level, p));
+      if (level.more_reasons > 0)
+        out.problems.push_back(label + ": level " + std::to_string(level.index) + ": " +
+                               std::to_string(level.more_reasons) + " more problems");
       out.levels.push_back(std::move(level));
     }
     i = end;
+    // A text of nothing but faults, or of more levels than anyone imports at once, is not read to its
+    // end: what it costs stays bounded.
+    const bool too_many_levels = out.levels.size() >= kMaxTextLevels;
+    if ((too_many_levels || out.problems.size() >= kMaxTextProblems) && i < line_count) {
+      out.problems.push_back(label + ": line " + std::to_string(i + 1) + ": " +
+                             (too_many_levels ? "more than " + std::to_string(kMaxTextLevels) + " levels"
+                                              : "more than " + std::to_string(kMaxTextProblems) + " problems") +
+                             "; the rest of the text is not read");
+      break;
+    }
   }
   return out;
 }

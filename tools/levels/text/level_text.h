@@ -13,6 +13,7 @@
 // and boxes can be pushed, so they do not stop the fill) become black.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,11 +37,18 @@ struct TextLevel {
   std::string author;
   std::string solution;              // its "Solution:" lines joined: lurd steps, LURD pushes
   std::optional<LevelGrid> grid;     // empty when the level was refused
-  std::vector<TextProblem> refusal;  // every reason it was refused, in the order found
+  std::vector<TextProblem> refusal;  // every reason it was refused, in text order (at most 50)
+  int64_t more_reasons = 0;          // reasons beyond those, only counted
   // Read with `on_aims`: the aims under a box or the player ('*', '+') as (x, y) on the grid, whose
   // cells hold the box or the player (a level file has one value a cell; the solver takes both).
   std::vector<std::pair<int, int>> covered_aims;
 };
+
+// What one text may hold: a text longer than this is refused as a whole, and the reading stops after
+// this many levels or problems, saying so, so that no text can make the tools use much memory.
+constexpr size_t kMaxLevelTextBytes = 8u << 20;
+constexpr size_t kMaxTextLevels = 20'000;
+constexpr size_t kMaxTextProblems = 1'000;
 
 struct LevelText {
   std::vector<TextLevel> levels;
