@@ -1,7 +1,11 @@
 // The level tool's commands as a level author meets them: replay, and export and solve refusing the
 // same files in the same words, each message naming its file once.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -151,6 +155,112 @@ TEST(ImportCommand, PlaysEachStoredSolutionThroughTheGame) {
             text + ": level 2 (\"Short\"): its solution does not complete it: 1 of 2 aims hold a box\n");
   EXPECT_EQ(out.str(), "wrote 2 of 2 levels to " + dir.path() + "/out\n");
 }
+
+TEST(ImportCommand, NumbersOnlyLevelsTheGameCanReach) {
+  vellorin::test::TempDir dir;
+  const std::string text = dir.path() + "/two.txt";
+  std::ofstream(text) << kTwoBoxes << "\n" << kTwoBoxes;
+  const auto import = [&](const std::string& first, std::ostringstream& err) {
+    Arguments args;
+    args.operands = {text};
+    args.options["-o"] = dir.path() + "/out";
+    args.options["--first"] = first;
+    std::ostringstream out;
+    return RunImport(args, out, err);
+  };
+  // Beyond a 64-bit number, beyond the game's 32-bit level numbers, or one level past the last.
+  for (const char* first : {"9223372036854775807", "99999999999999999999", "2147483648", "-1"}) {
+    std::ostringstream err;
+    EXPECT_THROW(
+        {
+          try {
+            import(first, err);
+          } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "--first wants a whole number from 0 to 2147483647");
+            throw;
+          }
+        },
+        std::invalid_argument)
+        << first;
+  }
+  std::ostringstream err;
+  EXPECT_EQ(import("2147483647", err), 1);
+  EXPECT_EQ(err.str(),
+            "the texts hold 2 levels; numbered from 2147483647 the last would be past Level2147483647.vrl, "
+            "the highest number the game can reach\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/out/Level2147483647.vrl"));
+  std::ostringstream fine;
+  EXPECT_EQ(import("2147483646", fine), 0) << fine.str();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/out/Level2147483647.vrl"));
+}
+
+TEST(Arguments, LimitsMustBeFiniteAndInRange) {
+  struct Case {
+    const char* option;
+    const char* value;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"--seconds", "nan", "--seconds wants a number of 0 or more"},
+      {"--seconds", "inf", "--seconds wants a number of 0 or more"},
+      {"--seconds", "-1", "--seconds wants a number of 0 or more"},
+      {"--seconds", "1e999", "--seconds wants a number of 0 or more"},
+      {"--seconds", "2.5", nullptr},
+      {"--weight", "0.5", "--weight wants a number from 1 to 100"},
+      {"--weight", "NAN", "--weight wants a number from 1 to 100"},
+      {"--weight", "3", nullptr},
+      {"--states", "-5", "--states wants a whole number of 0 or more"},
+      {"--states", "1000", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    Arguments args;
+    args.options[c.option] = c.value;
+    if (c.message == nullptr) {
+      EXPECT_NO_THROW(LimitsFrom(args));
+      continue;
+    }
+    try {
+      LimitsFrom(args);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  // generate's counts become ints: a count past one is refused, not wrapped around.
+  Arguments args;
+  args.options["--tries"] = "4294967297";
+  EXPECT_THROW(args.Int("--tries", 1, 0, INT32_MAX), std::invalid_argument);
+}
+
+#ifndef _WIN32  // FIFOs and /dev/zero are POSIX's
+TEST(LevelTools, ReadOnlyRegularFilesAsTheGameDoes) {
+  // A FIFO without a writer would hold every command forever; /dev/zero would read as a level of
+  // floor. Each is refused at once, naming the file once.
+  vellorin::test::TempDir dir;
+  const std::string fifo = dir.path() + "/fifo.vrl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string fifo_text = dir.path() + "/fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo_text.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    const std::string refused = path + ": cannot be opened: it is not a regular file\n";
+    EXPECT_EQ(Command(RunExport, {path}).err, refused);
+    EXPECT_EQ(Command(RunSolve, {path}).err, refused);
+    const Outcome replay = Command(RunReplay, {path, "RR"});
+    EXPECT_EQ(replay.status, 1);
+    EXPECT_EQ(replay.err, refused);
+  }
+  for (const std::string& path : {fifo_text, std::string("/dev/zero")}) {
+    Arguments args;
+    args.operands = {path};
+    args.options["-o"] = dir.path() + "/out";
+    std::ostringstream out, err;
+    EXPECT_EQ(RunImport(args, out, err), 1);
+    EXPECT_EQ(err.str(), path + ": cannot be opened: it is not a regular file\n");
+    EXPECT_EQ(Command(RunGenerate, {path}).err, path + ": cannot be opened: it is not a regular file\n");
+  }
+}
+#endif
 
 // The breadth-first search counts pushes only, so its candidates carry no move count; a random
 // reverse game's candidates were solved and do.

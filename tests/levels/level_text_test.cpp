@@ -170,6 +170,72 @@ TEST(LevelText, ARefusedLevelReportsEveryProblemInTextOrder) {
   EXPECT_EQ(t.problems, expected);
 }
 
+TEST(LevelText, ByteOrderMarkAndEveryKindOfLineEnd) {
+  // As editors write them: a UTF-8 byte-order mark, Windows' CR LF, old Mac's lone CR.
+  const LevelGrid plain = Only("Title: A\n#####\n#@$.#\n#####\n");
+  const std::string cases[] = {
+      "\xEF\xBB\xBFTitle: A\n#####\n#@$.#\n#####\n",
+      "Title: A\r\n#####\r\n#@$.#\r\n#####\r\n",
+      "Title: A\r#####\r#@$.#\r#####\r",
+      "\xEF\xBB\xBF#####\r#@$.#\r#####",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Only(text).cells, plain.cells);
+  }
+  // Lines are counted the same with each kind of line end.
+  const LevelText t = ParseLevelText("\xEF\xBB\xBF#####\r\r#####\r#@$x#\r#####\r", "t.txt");
+  ASSERT_EQ(t.problems.size(), 2u);
+  EXPECT_EQ(t.problems[1], "t.txt: level 2, line 4, column 4: 'x' is not a level character");
+}
+
+TEST(LevelText, CountsAreCheckedAgainstTheWidthAsTheyExpand) {
+  // Four rows of 1000-cell runs, repeated 20,000 times (400 KB): a level 20 million cells wide is
+  // refused as it is read, its rows never held whole.
+  std::string row;
+  for (int i = 0; i < 20'000; ++i) row += "1000#";
+  const std::string text = row + "\n" + row + "\n" + row + "\n" + row + "\n";
+  const LevelText t = ParseLevelText(text, "wide.txt");
+  ASSERT_EQ(t.levels.size(), 1u);
+  EXPECT_FALSE(t.levels[0].grid.has_value());
+  EXPECT_EQ(t.problems,
+            (std::vector<std::string>{
+                "wide.txt: level 1, line 1, column 1: the level has no player",
+                "wide.txt: level 1, line 1, column 5: the level is 20000000 cells wide; a level file holds 20"}));
+  // Trailing blanks from a count do not count; the cells after them still do.
+  EXPECT_TRUE(ParseLevelText("#####1000 \n#@$.#\n#####\n", "t.txt").problems.empty());
+  EXPECT_EQ(ParseLevelText("#####\n#@$.#1000 #\n#####\n", "t.txt").problems.size(), 1u);
+}
+
+TEST(LevelText, AFaultyTextIsReadOnlyAsFarAsItsBounds) {
+  struct Case {
+    std::string text;
+    size_t levels;
+    std::string last;
+  };
+  std::string stars = "#" + std::string(18, '*') + "#|";
+  std::string many_stars = "#@" + std::string(17, ' ') + "#\n";
+  for (int i = 0; i < 10; ++i) many_stars += stars;
+  std::string small_levels, garbage;
+  for (int i = 0; i <= 20'000; ++i) small_levels += "###|#@#|###\n\n";
+  for (int i = 0; i < 5000; ++i) garbage += "#@x#\n\n";
+  const Case cases[] = {
+      // 180 boxes on aims and more: 50 reasons, then a count of the rest.
+      {many_stars, 1, "t.txt: level 1: 131 more problems"},
+      {small_levels, 20'000, "t.txt: line 40001: more than 20000 levels; the rest of the text is not read"},
+      {garbage, 1000, "t.txt: line 2001: more than 1000 problems; the rest of the text is not read"},
+      {std::string(kMaxLevelTextBytes + 1, '\n'), 0,
+       "t.txt: the text is 8388609 bytes long; a level text holds at most 8388608"},
+  };
+  for (const Case& c : cases) {
+    const LevelText t = ParseLevelText(c.text, "t.txt");
+    EXPECT_EQ(t.levels.size(), c.levels);
+    ASSERT_FALSE(t.problems.empty());
+    EXPECT_EQ(t.problems.back(), c.last);
+    EXPECT_LE(t.problems.size(), kMaxTextProblems + 1);
+  }
+}
+
 TEST(LevelText, GridProblemsNameEachFaultOfALevelFile) {
   const LevelGrid good = Only("#####\n#@$.#\n#####\n");  // player at (9, 10), box (10, 10), aim (11, 10)
   EXPECT_TRUE(GridProblems(good).empty());

@@ -5,6 +5,7 @@
 #include "headless_session.h"
 #include "platform/errors.h"
 #include "platform/message_box.h"
+#include "platform/text.h"
 
 namespace plat::testing {
 namespace {
@@ -349,6 +350,53 @@ TEST(ExceptionTest, AFailingCreationHandlerIsReportedAndStartUpGoesOn) {
   EXPECT_EQ(s.Lines().front(), "message: Cannot open file \"levels/Level1.vrl\": No such file or directory");
   ASSERT_EQ(form.keys.size(), 1u);  // the main form was shown and has the keys
   EXPECT_FALSE(second.Visible());
+}
+
+TEST(MessageBoxTest, APathIsShownAsItIsAndTheGamesTextsAsTheyAre) {
+  // Paths are UTF-8 (a folder named as in any language); the game's own texts are Windows-1252.
+  const std::string path = "C:/Users/Spieler/Eigene Dateien/Spiele/Vellorin/Spiel Ordner \xC3\xA4\xC3\xB6\xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x98\x83/data/Tiles1.dxg";
+  const std::string pathMessage = "Cannot read \"" + path + "\": not an image-set file";
+  Session s("key B\nok\nkey G\nok\n");
+  auto& form = s.app.CreateForm<ProbeForm>();
+  std::vector<std::vector<std::string>> shown;
+  std::vector<Surface> faces;
+  form.onKey = [&](uint16_t key, TShiftState) {
+    s.app.Post([&] {
+      TMessageForm* box = TopMessageBox(s.app);
+      ASSERT_NE(box, nullptr);
+      shown.push_back(box->Lines());
+      box->Repaint();
+      faces.push_back(box->Picture());
+    });
+    if (key == 'B') throw EReadError(path, "not an image-set file");
+    if (key == 'G') s.app.MessageBox("Caf\xE9 \x80");
+  };
+  s.app.Run();
+  EXPECT_EQ(s.Count("message: " + pathMessage), 1);
+  EXPECT_EQ(s.Count("message: Caf\xC3\xA9 \xE2\x82\xAC"), 1);
+  ASSERT_EQ(shown.size(), 2u);
+  // The long line wraps at a blank; its lines, drawn from the top-left of the text, are the UTF-8 text.
+  std::string joined;
+  for (const std::string& line : shown[0]) joined += (joined.empty() ? "" : " ") + line;
+  EXPECT_EQ(joined, pathMessage);
+  EXPECT_GE(shown[0].size(), 2u);
+  EXPECT_EQ(shown[0].back().substr(shown[0].back().size() - 14), "image-set file");
+  EXPECT_EQ(shown[1], (std::vector<std::string>{"Caf\xC3\xA9 \xE2\x82\xAC"}));
+  const FontSpec font{"Arial", 9, 0};
+  const int lineHeight = MeasureText("Ag", font).h;
+  for (size_t b = 0; b < shown.size(); ++b) {
+    const Surface& face = faces[b];
+    for (size_t i = 0; i < shown[b].size(); ++i) {
+      SCOPED_TRACE(shown[b][i]);
+      const int top = 16 + static_cast<int>(i) * lineHeight;
+      Surface want(face.Width(), lineHeight, 0xF0F0F0), got(face.Width(), lineHeight, 0xF0F0F0);
+      DrawUtf8Text(want, 16, 0, shown[b][i], font, clBlack, std::nullopt);
+      for (int y = 0; y < lineHeight; ++y)
+        for (int x = 1; x < face.Width() - 1; ++x) got.SetPixel(x, y, face.Pixel(x, top + y));
+      for (int y = 0; y < lineHeight; ++y) got.SetPixel(0, y, 0xF0F0F0), got.SetPixel(face.Width() - 1, y, 0xF0F0F0);
+      EXPECT_EQ(got, want);
+    }
+  }
 }
 
 TEST(CloseTest, ClosingTheMainFormTerminatesUnlessTheCloseQueryRefuses) {

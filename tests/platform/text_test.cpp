@@ -107,5 +107,44 @@ TEST(Cp1252Test, UndefinedAndUnmappableCharacters) {
   EXPECT_EQ(Utf8ToCp1252("\xC2\x81"), "");  // U+0081 is no Windows-1252 character
 }
 
+TEST(Utf8TextTest, BrokenSequencesShowAsReplacementCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ordner \xC3\xA4\xE6\x97\xA5\xE2\x98\x83\xF0\x9F\x98\x80", "Ordner \xC3\xA4\xE6\x97\xA5\xE2\x98\x83\xF0\x9F\x98\x80"},
+      {"a\xC3", "a\xEF\xBF\xBD"},                              // cut short at the end
+      {"\xA4" "b", "\xEF\xBF\xBD" "b"},                         // a stray continuation byte
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // an overlong "/"
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(ValidUtf8(text), valid);
+}
+
+TEST(Utf8TextTest, UnicodeTextIsDrawnAsItsCharactersNotAsWindows1252) {
+  // A path is UTF-8: read as Windows-1252 its bytes would draw as other, more characters.
+  const FontSpec font{"Arial", 9, 0};
+  const std::string path = "Spiel Ordner \xC3\xA4\xC3\xB6\xC3\xBC";
+  Surface utf8(300, 30, clWhite), cp1252(300, 30, clWhite), latin(300, 30, clWhite);
+  DrawUtf8Text(utf8, 2, 2, path, font, clBlack, std::nullopt);
+  DrawText(cp1252, 2, 2, path, font, clBlack, std::nullopt);
+  DrawText(latin, 2, 2, Utf8ToCp1252(path), font, clBlack, std::nullopt);
+  EXPECT_EQ(utf8, latin);
+  EXPECT_NE(utf8, cp1252);
+  EXPECT_EQ(MeasureUtf8Text(path, font).w, MeasureText(Utf8ToCp1252(path), font).w);
+}
+
+TEST(TextTest, TheLastLetterIsDrawnWhole) {
+  // A trailing blank adds no ink: the last letter's pixels are the same with it and without it, so
+  // none of its ink was cut off at the end of the text's advance.
+  for (const char* text : {"image-set file", "Tiles1.dxg\"", "of", "Ky"}) {
+    SCOPED_TRACE(text);
+    for (int points : {9, 16}) {
+      const FontSpec font{"Arial", points, 0};
+      Surface bare(300, 40, clWhite), blank(300, 40, clWhite);
+      DrawText(bare, 4, 4, text, font, clBlack, std::nullopt);
+      DrawText(blank, 4, 4, std::string(text) + " ", font, clBlack, std::nullopt);
+      EXPECT_EQ(bare, blank);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plat

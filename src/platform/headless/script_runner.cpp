@@ -291,10 +291,13 @@ void ScriptRunner::Execute(const std::string& raw) {
     if (args.size() != 1) return bad();
     backend_.ReportState();
   } else if (cmd == "shot") {
-    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "menu")) return bad();
+    if (args.size() < 2 || args.size() > 3 || (args.size() == 3 && args[2] != "menu" && args[2] != "message"))
+      return bad();
     TForm* form = nullptr;
     if (Application != nullptr) {
-      if (args.size() == 3) {
+      if (args.size() == 3 && args[2] == "message") {
+        form = TopMessageBox(*Application);
+      } else if (args.size() == 3) {
         for (TForm* f : Application->Forms()) {
           if (f->TraceName == "menu") form = f;
         }

@@ -11,7 +11,8 @@
 //   activate | deactivate           the application gains / loses the focus
 //   lose-surfaces                   the display's surfaces are lost (restored at the next flip)
 //   state                           prints the program's state report
-//   shot FILE [menu]                the last picture of the game (or menu) window as PNG
+//   shot FILE [menu|message]        the last picture of the game (or menu, or top message box)
+//                                   window as PNG
 //   quit                            terminates the application
 #pragma once
 

@@ -362,6 +362,7 @@ LevelText ParseLevelText(const std::string& text, const std::string& label, bool
       out.levels.push_back(std::move(level));
     }
     i = end;
+    while (i < line_count && Trim(line_at(i)).empty()) ++i;
     // A text of nothing but faults, or of more levels than anyone imports at once, is not read to its
     // end: what it costs stays bounded.
     const bool too_many_levels = out.levels.size() >= kMaxTextLevels;
