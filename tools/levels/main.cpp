@@ -13,8 +13,8 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
        vellorin-levels --help | --version
 
   import TEXT... -o DIR [--first K] [--replace]
-      Reads level text and writes DIR/LevelK.vrl, LevelK+1.vrl, ... (K from --first, default 1),
-      one per level in the order of the texts. --replace first removes every other LevelN.vrl in
+      Reads level text and writes DIR/LevelK.vrl, LevelK+1.vrl, ... (K from --first, default 1;
+      the last number at most 2147483647), one per level in the order of the texts. --replace first removes every other LevelN.vrl in
       DIR. A refused level is reported and its file not written; the numbers of the others stay.
       A level's "Solution:" lines are played through the game's rules and must complete it.
   import TEXT -o DIR --name NAME
