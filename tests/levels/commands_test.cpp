@@ -242,7 +242,8 @@ TEST(LevelTools, ReadOnlyRegularFilesAsTheGameDoes) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string fifo_text = dir.path() + "/fifo.txt";
   ASSERT_EQ(::mkfifo(fifo_text.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+  for (const std::string& path : {fifo, fifo_text, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
     const std::string refused = path + ": cannot be opened: it is not a regular file\n";
     EXPECT_EQ(Command(RunExport, {path}).err, refused);
     EXPECT_EQ(Command(RunSolve, {path}).err, refused);

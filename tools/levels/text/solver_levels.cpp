@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 #include "check/level_check.h"
 #include "text/level_text.h"
 
 namespace vellorin::levels {
 namespace {
-
-// No level text comes near this; it keeps a mistaken path (a disk image, a log) from being read whole.
-constexpr std::streamsize kMaxTextBytes = 16 << 20;
 
 bool EndsWithLevelName(const std::string& path) {
   if (path.size() < 4) return false;
@@ -25,15 +20,10 @@ bool EndsWithLevelName(const std::string& path) {
 
 bool LooksLikeLevelFile(const std::string& path) {
   if (EndsWithLevelName(path)) return true;
-  std::ifstream in(path, std::ios::binary);
-  char buf[4096];
-  std::streamsize total = 0;
-  while (total < kMaxTextBytes && in.read(buf, sizeof buf).gcount() > 0) {
-    const std::streamsize got = in.gcount();
-    if (std::find(buf, buf + got, '\0') != buf + got) return true;
-    total += got;
-  }
-  return false;
+  // Read as the game reads files (only a regular file, without blocking); what cannot be read as a
+  // text is left to LoadSolverLevels to report.
+  std::string text, error;
+  return ReadLevelText(path, text, error) && text.find('\0') != std::string::npos;
 }
 
 std::vector<std::string> SolverMapFromGrid(const LevelGrid& grid, PuzzleMap& map) {
@@ -96,19 +86,9 @@ SolverLevels LoadSolverLevels(const std::string& path) {
     out.levels.push_back(std::move(level));
     return out;
   }
-  LevelGrid unused;
-  std::string error;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    ReadLevel(path, unused, error);  // the reason in the usual words
-    out.problems.push_back(path + ": " + (error.empty() ? "cannot be opened" : error));
-    return out;
-  }
-  std::string text(static_cast<size_t>(kMaxTextBytes) + 1, '\0');
-  in.read(text.data(), kMaxTextBytes + 1);
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (static_cast<std::streamsize>(text.size()) > kMaxTextBytes) {
-    out.problems.push_back(path + ": is larger than 16 MB; no level text is that long");
+  std::string text, error;
+  if (!ReadLevelText(path, text, error)) {
+    out.problems.push_back(path + ": " + error);
     return out;
   }
   return SolverLevelsFromText(text, path);
