@@ -5,7 +5,9 @@ An idea is level text with its walls, aims, moving walls and the player's start,
 "Idea: ..." that says in a few words what the level is about (a parking bay, a goal room with one
 filling order, a wall to move twice...). The outline is the idea: the generator only places the boxes.
 
-For each idea, every try starts from the solved position (a box on every aim) and plays backwards:
+For each idea, `vellorin-levels generate` first gives the positions farthest from solved (a
+breadth-first search of pulls over every solved position, up to --states; --keep of them). Then every
+random try starts from the solved position (a box on every aim) and plays backwards:
 every pull, played forwards, is a push, so every position reached can be solved. Pulls go in any
 direction, toward the aims too, and a box already pulled may be pulled again later (a parked box taken
 up again), so the way home is no longer each box's shortest path. Moving walls are pulled like boxes.
@@ -153,6 +155,26 @@ def reverse_play(lay, pulls, rng, haul):
     return boxes, walls, player
 
 
+def farthest(tool, rows, keep, states):
+    """The positions farthest from solved (`generate`'s breadth-first search of pulls): the deepest
+    the idea holds, where random pulls rarely get."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, 'idea.txt')
+        with open(path, 'w') as f:
+            f.write('\n'.join(rows) + '\n')
+        run = subprocess.run(['nice', '-n', '10', tool, 'generate', path, '--keep', str(keep), '--states', str(states)],
+                             capture_output=True, text=True)
+    out, cur = [], []
+    for line in run.stdout.splitlines() + ['']:
+        if line.startswith(';') or not line.strip() or line.startswith('Title:'):
+            if cur:
+                out.append(cur)
+            cur = []
+        else:
+            cur.append(line.rstrip())
+    return out
+
+
 def level_text(rows, title=None, solution=None):
     out = []
     if title:
@@ -245,7 +267,7 @@ def cell_of(lay_rows, r, column, row):
 def trim(tool, rows, r, seconds):
     """Drops filler boxes, then walls off the cells no solution enters."""
     changed = True
-    while changed and r['boxes'] > 1:
+    while changed and r['boxes'] > 4:  # four boxes at least: depth from interaction
         changed = False
         ends = final_position(rows, r['solution'])
         texts, drops = [], []
@@ -306,11 +328,14 @@ def main():
     ap.add_argument('--seconds', type=float, default=2, help='solver time per candidate')
     ap.add_argument('--final-seconds', type=float, default=60, help='solver time for the stored solution')
     ap.add_argument('--only', help='design only the idea with this title')
+    ap.add_argument('--keep', type=int, default=8, help='farthest positions taken from the breadth-first search')
+    ap.add_argument('--states', type=int, default=1000000, help="the breadth-first search's positions")
     args = ap.parse_args()
     text = open(args.ideas).read()
     name = args.ideas.replace('\\', '/').split('/')[-1]
     print(f'; Made by tools/levels/design/design.py {name} --seed {args.seed} --tries {args.tries} '
-          f'--seconds {args.seconds:g} --final-seconds {args.final_seconds:g}')
+          f'--keep {args.keep} --states {args.states} --seconds {args.seconds:g} '
+          f'--final-seconds {args.final_seconds:g}')
     print('; (edit the ideas and run it again rather than this file). The ideas say:')
     for line in text.splitlines():
         if not line.startswith(';'):
@@ -329,6 +354,7 @@ def main():
             r = reverse_play(lay, pulls, rng, int(meta.get('haul', 4 * len(lay.aims))))
             if r is not None:
                 cands.append(draw(lay, *r))
+        cands += farthest(args.solver, rows, args.keep, args.states)
         rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
         best = None
         for c, r in zip(cands, rated):
