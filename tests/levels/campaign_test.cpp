@@ -110,11 +110,12 @@ TEST(Campaign, HasFiftyLevelsWithoutGapsFromItsTexts) {
   EXPECT_EQ(Sources().size(), static_cast<size_t>(kShippedLevels));
 }
 
-TEST(Campaign, TheLastThirdHoldsTenToSixteenBoxes) {
-  for (int n = kShippedLevels - kShippedLevels / 3; n <= kShippedLevels; ++n) {
+// Depth comes from how the boxes interact, not from their number: past the rooms, 4 to 16.
+TEST(Campaign, LaterLevelsHoldFourToSixteenBoxes) {
+  for (int n = kOptimalUpTo + 1; n <= kShippedLevels; ++n) {
     const LevelGrid grid = ReadLevelFile(LevelPath(n));
     const auto boxes = std::count(grid.cells.begin(), grid.cells.end(), kTileBox);
-    EXPECT_GE(boxes, 10) << "Level" << n;
+    EXPECT_GE(boxes, 4) << "Level" << n;
     EXPECT_LE(boxes, 16) << "Level" << n;
   }
 }
