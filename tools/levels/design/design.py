@@ -22,7 +22,8 @@ The candidates are rated together (`rate --json`), and the best is kept:
 
 The winner is rated once more with --final-seconds (the stored solution is the best the solver finds
 in that time) and printed as level text with its "Solution:" lines; the idea is kept as a comment.
-A level depends only on its drawing, title, --seed and --tries (and the solver's time limits).
+A level depends only on its drawing (not its title), --seed, --tries, --keep and --states (and the
+solver's time limits).
 
     design.py IDEAS.layout --solver build/release/tools/vellorin-levels [--tries N] [--seed S]
               [--seconds S] [--final-seconds S] [--only TITLE]
@@ -216,10 +217,11 @@ def walls_hurt(r):
 
 
 def score(r):
-    if r is None or not r['solved'] or r['bound'] is None or r['pushes'] <= r['bound']:
+    # No detour, or a moving wall that only decorates: rejected.
+    if r is None or not r['solved'] or r['bound'] is None or r['pushes'] <= r['bound'] or walls_hurt(r):
         return None
     return (2 * r['detour_share'] + min(r['runs_per_box'], 4) + math.log10(r['searched'] + 1) / 2
-            - 0.05 * len(r['unentered']) - 0.1 * max(0, r['floor_per_box'] - 8) - 1.5 * walls_hurt(r))
+            - 0.05 * len(r['unentered']) - 0.1 * max(0, r['floor_per_box'] - 8))
 
 
 def final_position(rows, solution):
@@ -348,7 +350,7 @@ def main():
             continue
         lay = Layout(rows)
         pulls = int(meta.get('pulls', 60))
-        rng = random.Random(args.seed * 7919 + sum(map(ord, title)))
+        rng = random.Random(args.seed * 7919 + sum(map(ord, '\n'.join(rows))))  # the drawing, not its name
         cands = []
         for _ in range(args.tries):
             r = reverse_play(lay, pulls, rng, int(meta.get('haul', 4 * len(lay.aims))))
