@@ -27,10 +27,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VELLORIN_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The menu's text (fontconfig's stand-in for Arial), the General MIDI soundfont the music plays
-# through, and the file chooser of Load Custom Level.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation2, timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm, zenity")
+# The menu's text (fontconfig's stand-in for Arial) and the General MIDI soundfont the music plays
+# through (the small one first). The open dialog of Load Custom Level is the desktop's own file-chooser
+# portal, which every desktop brings; without one the game falls back to zenity or kdialog, or says
+# what to install. Those are only suggested: zenity alone would bring GTK 3 and WebKitGTK to a
+# minimal system (docs/install.md has the figures).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, timgm6mb-soundfont | sf3-soundfont-gm | sf2-soundfont-gm")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-desktop-portal-gtk | xdg-desktop-portal-kde, zenity | kdialog")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 
 include(CPack)

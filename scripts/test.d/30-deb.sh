@@ -31,11 +31,11 @@ desktop-file-validate "$tmp"/root/usr/share/applications/*.desktop
 echo "== appstreamcli validate --no-net"
 appstreamcli validate --no-net --pedantic "$tmp"/root/usr/share/metainfo/*.metainfo.xml
 echo "== the installed game"
-bash tests/install/installed_game.sh "$tmp/root/usr"
-for program in vellorin-headless vellorin-levels vellorin-dxg; do
-  "$tmp/root/usr/games/$program" --version
+bash tests/install/installed_game.sh "$tmp/root/usr" /usr
+for program in games/vellorin-headless bin/vellorin-levels bin/vellorin-dxg; do
+  "$tmp/root/usr/$program" --version
 done
 
 echo "== cmake --install into another prefix"
 DESTDIR="$tmp/destdir" cmake --install "$build" --prefix /opt/vellorin >/dev/null
-bash tests/install/installed_game.sh "$tmp/destdir/opt/vellorin"
+bash tests/install/installed_game.sh "$tmp/destdir/opt/vellorin" /opt/vellorin

@@ -4,8 +4,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "icon.h"
 #include "platform/errors.h"
@@ -96,6 +99,51 @@ TEST(IconSvg, WritesTheSameShapesInOrder) {
   EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos);
 }
 
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b.at(at + i);
+  return v;
+}
+
+TEST(IcoFile, BitmapEntriesAreBottomUpWithAMaskAndPngEntriesStayAsTheyAre) {
+  // 2x2: the top row red and see-through, the bottom row half-transparent blue and white.
+  const std::vector<uint32_t> argb = {0xFFFF0000u, 0x00000000u, 0x800000FFu, 0xFFFFFFFFu};
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  const std::vector<uint8_t> ico = IcoFile({{2, argb, {}}, {256, {}, png}});
+  ASSERT_EQ(ico.size(), 6u + 2 * 16 + (40 + 16 + 8) + png.size());
+  EXPECT_EQ(Le(ico, 0, 2), 0u);
+  EXPECT_EQ(Le(ico, 2, 2), 1u);  // an icon
+  EXPECT_EQ(Le(ico, 4, 2), 2u);
+  // The bitmap's entry: 2x2, 32 bits, its length and place.
+  EXPECT_EQ(ico[6], 2);
+  EXPECT_EQ(ico[7], 2);
+  EXPECT_EQ(Le(ico, 6 + 6, 2), 32u);
+  EXPECT_EQ(Le(ico, 6 + 8, 4), 64u);
+  const size_t bmp = Le(ico, 6 + 12, 4);
+  EXPECT_EQ(bmp, 38u);
+  EXPECT_EQ(Le(ico, bmp, 4), 40u);      // BITMAPINFOHEADER
+  EXPECT_EQ(Le(ico, bmp + 4, 4), 2u);   // width
+  EXPECT_EQ(Le(ico, bmp + 8, 4), 4u);   // height: colours and mask
+  EXPECT_EQ(Le(ico, bmp + 14, 2), 32u);
+  EXPECT_EQ(Le(ico, bmp + 16, 4), 0u);  // uncompressed
+  // Bottom row first, each pixel blue green red alpha (little-endian ARGB).
+  EXPECT_EQ(Le(ico, bmp + 40, 4), 0x800000FFu);
+  EXPECT_EQ(Le(ico, bmp + 44, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Le(ico, bmp + 48, 4), 0xFFFF0000u);
+  EXPECT_EQ(Le(ico, bmp + 52, 4), 0u);
+  // The mask, rows of 32 bits bottom up: only the top row's second pixel is see-through.
+  EXPECT_EQ(Le(ico, bmp + 56, 4), 0u);
+  EXPECT_EQ(ico[bmp + 60], 0x40);
+  // The 256-pixel entry: size written as 0, the PNG's bytes as they were.
+  EXPECT_EQ(ico[6 + 16], 0);
+  EXPECT_EQ(Le(ico, 6 + 16 + 8, 4), png.size());
+  const size_t at = Le(ico, 6 + 16 + 12, 4);
+  EXPECT_EQ(std::vector<uint8_t>(ico.begin() + at, ico.end()), png);
+
+  EXPECT_THROW(IcoFile({{257, std::vector<uint32_t>(257 * 257), {}}}), plat::Exception);
+  EXPECT_THROW(IcoFile({{2, {1, 2, 3}, {}}}), plat::Exception);
+}
+
 // The build's icons: every size of the hicolor theme, with see-through corners.
 TEST(GeneratedIcons, EverySizeIsSquareWithTransparentCorners) {
   for (int size : {16, 32, 48, 64, 128, 256}) {
@@ -114,6 +162,30 @@ TEST(GeneratedIcons, EverySizeIsSquareWithTransparentCorners) {
     };
     EXPECT_EQ(Alpha(pixel(0, 0)), 0u);
     EXPECT_EQ(Alpha(pixel(size / 2, size / 2)), 255u);
+  }
+}
+
+// The Windows icon holds the same sizes: bitmaps up to 128 pixels, the 256-pixel PNG file as it is.
+TEST(GeneratedIcons, TheWindowsIconHoldsEverySize) {
+  std::ifstream in(std::string(VELLORIN_ICON_DIR) + "/windows/vellorin.ico", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::vector<uint8_t> ico((std::istreambuf_iterator<char>(in)), {});
+  std::ifstream png_in(std::string(VELLORIN_ICON_DIR) + "/256x256/vellorin.png", std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(png_in)), {});
+  ASSERT_EQ(Le(ico, 4, 2), 6u);
+  const int sizes[] = {16, 32, 48, 64, 128, 256};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(sizes[i]);
+    const size_t entry = 6 + 16 * static_cast<size_t>(i);
+    EXPECT_EQ(ico[entry], sizes[i] % 256);
+    const size_t at = Le(ico, entry + 12, 4), length = Le(ico, entry + 8, 4);
+    ASSERT_LE(at + length, ico.size());
+    if (sizes[i] == 256) {
+      EXPECT_EQ(std::vector<uint8_t>(ico.begin() + at, ico.begin() + at + length), png);
+    } else {
+      EXPECT_EQ(Le(ico, at + 4, 4), static_cast<uint32_t>(sizes[i]));
+      EXPECT_EQ(Le(ico, at + 14, 2), 32u);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the installed game from an unpacked package or an install prefix: vellorin-headless started
 # through its link in games/ must find levels/ and data/ through the links beside the real program.
-# Usage: installed_game.sh PREFIX     (e.g. ROOT/usr for `dpkg-deb -x PACKAGE ROOT`)
+# Usage: installed_game.sh PREFIX [INSTALLED]   (e.g. ROOT/usr /usr for `dpkg-deb -x PACKAGE ROOT`;
+#        INSTALLED is the prefix the files were made for, PREFIX by default)
 # Also checks that a damaged installation (an image set missing) names the file by its installed path.
 set -euo pipefail
 prefix=$(cd "$1" && pwd)
@@ -14,9 +15,15 @@ fail() {
 }
 
 [[ -L $headless ]] || fail "$headless is not a link"
-for program in vellorin vellorin-headless vellorin-levels vellorin-dxg; do
-  [[ -x $prefix/games/$program ]] || fail "$prefix/games/$program does not lead to a program"
+# The game's programs in games/, the tools in bin/ (on root's PATH as well).
+for program in games/vellorin games/vellorin-headless bin/vellorin-levels bin/vellorin-dxg; do
+  [[ -L $prefix/$program && -x $prefix/$program ]] || fail "$prefix/$program is not a link to a program"
 done
+"$prefix/bin/vellorin-levels" --help >/dev/null || fail "the installed vellorin-levels does not start"
+# The desktop entry starts the game by its absolute path under this prefix, not through the PATH.
+entry=$prefix/share/applications/io.github.vellorin.Vellorin.desktop
+grep -qx "Exec=${2:-$prefix}/games/vellorin" "$entry" ||
+  { grep '^Exec=' "$entry" >&2; fail "the desktop entry does not name the installed game"; }
 
 # The menu, New Game, and one push of level 1's box to the right.
 cat >"$tmp/play.txt" <<'SCRIPT'

@@ -1,6 +1,7 @@
-// The chooser is replaced by small scripts named "zenity" on a PATH of the test's own, so the
-// process handling (arguments without a shell, the answer through the pipe, Cancel, a missing
-// program, a chooser still open at shutdown) is checked without a display.
+// The chooser programs are replaced by small scripts named "zenity" or "kdialog" on a PATH of the
+// test's own, and the session bus by an address where nothing listens (no portal), so the process
+// handling (arguments without a shell, the answer through the pipe, Cancel, a missing program, a
+// chooser still open at shutdown) is checked without a display. The portal: portal_chooser_test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,15 @@ TEST(ZenityArgumentsTest, GameRequest) {
       "--file-filter=All Files (*.*) | *",
   };
   EXPECT_EQ(ZenityArguments(GameRequest()), expected);
+}
+
+TEST(KdialogArgumentsTest, GameRequestAndNoFolder) {
+  std::vector<std::string> expected = {
+      "kdialog", "--title", "Open", "--getopenfilename", "/home/p/levels",
+      "*.vrl *.vrc|Vellorin Levels (*.vrl; *.vrc)\n*|All Files (*.*)"};
+  EXPECT_EQ(KdialogArguments(GameRequest()), expected);
+  expected = {"kdialog", "--title", "Open", "--getopenfilename", "."};
+  EXPECT_EQ(KdialogArguments({}), expected);
 }
 
 TEST(ZenityArgumentsTest, NoFolderNoFilters) {
@@ -81,17 +92,27 @@ class FileChooserTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vellorin-chooser-" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    const char* path = std::getenv("PATH");
-    saved_path_ = path ? path : "";
+    for (const char* name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     setenv("PATH", dir_.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
   }
   void TearDown() override {
-    setenv("PATH", saved_path_.c_str(), 1);
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     fs::remove_all(dir_);
   }
-  // Installs a fake chooser running `body` under /bin/sh.
-  void FakeChooser(const std::string& body) {
-    fs::path script = dir_ / "zenity";
+  // Installs a fake chooser program running `body` under /bin/sh.
+  void FakeChooser(const std::string& body, const std::string& program = "zenity") {
+    fs::path script = dir_ / program;
     std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
     chmod(script.c_str(), 0755);
   }
@@ -101,7 +122,7 @@ class FileChooserTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string saved_path_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 TEST_F(FileChooserTest, ChosenPathArrivesExactlyAndArgumentsAreNotSplit) {
@@ -146,9 +167,36 @@ TEST_F(FileChooserTest, MissingChooserRaisesAtOnce) {
     FileChooser chooser(GameRequest(), answer.Receiver());
     FAIL() << "a chooser started without a program";
   } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "No file chooser is available: install zenity to load custom levels.");
+    EXPECT_STREQ(e.what(),
+                 "No file chooser is available. To load custom levels, install your desktop's file-chooser "
+                 "portal (xdg-desktop-portal with xdg-desktop-portal-gtk or -kde), zenity or kdialog.");
   }
   EXPECT_EQ(answer.Calls(), 0);
+}
+
+TEST_F(FileChooserTest, KdialogWhenZenityIsMissingAndFirstOnKde) {
+  const std::string args = (dir_ / "args").string();
+  FakeChooser("echo kdialog > \"" + args + "\"; for a in \"$@\"; do echo \"$a\"; done >> \"" + args +
+                  "\"\necho '/levels/k.vrc'",
+              "kdialog");
+  {
+    Answer answer;
+    FileChooser chooser(GameRequest(), answer.Receiver());
+    EXPECT_EQ(answer.Wait(), DialogAnswer("/levels/k.vrc"));
+  }
+  EXPECT_EQ(Read("args"),
+            "kdialog\n--title\nOpen\n--getopenfilename\n/home/p/levels\n"
+            "*.vrl *.vrc|Vellorin Levels (*.vrl; *.vrc)\n*|All Files (*.*)\n");
+  // With both installed, zenity comes first except on KDE.
+  FakeChooser("echo zenity > \"" + args + "\"; echo /z.vrl");
+  for (const auto& [desktop, first] : {std::pair{"GNOME", "zenity"}, std::pair{"KDE", "kdialog"}}) {
+    SCOPED_TRACE(desktop);
+    setenv("XDG_CURRENT_DESKTOP", desktop, 1);
+    Answer answer;
+    FileChooser chooser({}, answer.Receiver());
+    answer.Wait();
+    EXPECT_EQ(Read("args").substr(0, Read("args").find('\n')), first);
+  }
 }
 
 TEST_F(FileChooserTest, ShutdownEndsAnOpenChooserWithoutAnswering) {

@@ -204,19 +204,88 @@ std::string IconSvg(const Icon& icon) {
   return svg + "</svg>\n";
 }
 
+std::vector<uint8_t> IcoFile(const std::vector<IcoImage>& images) {
+  std::vector<uint8_t> out;
+  auto put16 = [&out](size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  // The directory: a 6-byte header, then 16 bytes per image; the images follow in order.
+  out.resize(6 + 16 * images.size());
+  put16(2, 1);  // an icon (not a cursor)
+  put16(4, static_cast<uint32_t>(images.size()));
+  for (size_t i = 0; i < images.size(); ++i) {
+    const IcoImage& image = images[i];
+    const int n = image.size;
+    if (n < 1 || n > 256) throw plat::Exception("An icon of " + std::to_string(n) + " pixels cannot be stored");
+    const size_t start = out.size();
+    if (!image.png.empty()) {
+      out.insert(out.end(), image.png.begin(), image.png.end());
+    } else {
+      if (image.argb.size() != static_cast<size_t>(n) * n)
+        throw plat::Exception("The " + std::to_string(n) + "-pixel icon has the wrong number of pixels");
+      // BITMAPINFOHEADER; the height counts the colour rows and the mask's rows together.
+      const size_t mask_row = (static_cast<size_t>(n) + 31) / 32 * 4;
+      const size_t pixels = static_cast<size_t>(n) * n * 4, mask = mask_row * n;
+      out.resize(start + 40 + pixels + mask);
+      put32(start, 40);
+      put32(start + 4, static_cast<uint32_t>(n));
+      put32(start + 8, static_cast<uint32_t>(2 * n));
+      put16(start + 12, 1);   // planes
+      put16(start + 14, 32);  // bits per pixel
+      put32(start + 20, static_cast<uint32_t>(pixels + mask));
+      // Rows bottom up, blue green red alpha; a mask bit set where the pixel is fully transparent
+      // (what Windows shows there without alpha blending).
+      for (int y = 0; y < n; ++y) {
+        const uint32_t* row = image.argb.data() + static_cast<size_t>(n - 1 - y) * n;
+        for (int x = 0; x < n; ++x) {
+          put32(start + 40 + (static_cast<size_t>(y) * n + x) * 4, row[x]);
+          if ((row[x] >> 24) == 0)
+            out[start + 40 + pixels + y * mask_row + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+      }
+    }
+    const size_t entry = 6 + 16 * i;
+    out[entry] = static_cast<uint8_t>(n == 256 ? 0 : n);  // 0 means 256
+    out[entry + 1] = out[entry];
+    put16(entry + 4, 1);   // planes
+    put16(entry + 6, 32);  // bits per pixel
+    put32(entry + 8, static_cast<uint32_t>(out.size() - start));
+    put32(entry + 12, static_cast<uint32_t>(start));
+  }
+  return out;
+}
+
 void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const std::vector<int>& sizes) {
   namespace fs = std::filesystem;
   const Palette palette = Palette::Load(assets_dir + "/palette.txt");
   const std::string source = assets_dir + "/icon.txt";
   const Icon icon = ParseIcon(ReadTextFile(source), source, palette);
+  std::vector<IcoImage> ico;
   for (int size : sizes) {
     const fs::path dir = fs::path(out_dir) / (std::to_string(size) + "x" + std::to_string(size));
     fs::create_directories(dir);
-    SaveRgbaPng(RasteriseIcon(icon, size), size, (dir / "vellorin.png").string());
+    const fs::path png = dir / "vellorin.png";
+    std::vector<uint32_t> argb = RasteriseIcon(icon, size);
+    SaveRgbaPng(argb, size, png.string());
+    IcoImage image{size, std::move(argb), {}};
+    if (size == 256) {
+      const std::string bytes = ReadTextFile(png.string());
+      image.png.assign(bytes.begin(), bytes.end());
+    }
+    ico.push_back(std::move(image));
   }
   const fs::path scalable = fs::path(out_dir) / "scalable";
   fs::create_directories(scalable);
   WriteTextFile((scalable / "vellorin.svg").string(), IconSvg(icon));
+  const fs::path windows = fs::path(out_dir) / "windows";
+  fs::create_directories(windows);
+  const std::vector<uint8_t> bytes = IcoFile(ico);
+  WriteTextFile((windows / "vellorin.ico").string(), std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace vellorin::art

@@ -33,7 +33,21 @@ std::vector<uint32_t> RasteriseIcon(const Icon& icon, int pixels);
 
 std::string IconSvg(const Icon& icon);
 
-// Writes OUT_DIR/NxN/vellorin.png for each size of `sizes` and OUT_DIR/scalable/vellorin.svg.
+// One picture of a Windows icon file: `argb` as RasteriseIcon gives it, or, when `png` is not
+// empty, that PNG file of the same picture, stored as it is.
+struct IcoImage {
+  int size = 0;  // 1 to 256 pixels square
+  std::vector<uint32_t> argb;
+  std::vector<uint8_t> png;
+};
+
+// A Windows .ico file holding the images in order: 32-bit bitmaps with their transparency mask, as
+// every Windows from XP on reads them, and PNG entries, as Vista and later store 256-pixel icons
+// (XP skips those). Raises plat::Exception for a size out of range or pixels that do not fit it.
+std::vector<uint8_t> IcoFile(const std::vector<IcoImage>& images);
+
+// Writes OUT_DIR/NxN/vellorin.png for each size of `sizes`, OUT_DIR/scalable/vellorin.svg and
+// OUT_DIR/windows/vellorin.ico (every size; 256 as PNG, the others as bitmaps).
 void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const std::vector<int>& sizes);
 
 }  // namespace vellorin::art

@@ -18,8 +18,9 @@ extern char** environ;
 namespace plat {
 namespace {
 
-constexpr const char* kChooser = "zenity";
-constexpr const char* kNoChooser = "No file chooser is available: install zenity to load custom levels.";
+constexpr const char* kNoChooser =
+    "No file chooser is available. To load custom levels, install your desktop's file-chooser portal "
+    "(xdg-desktop-portal with xdg-desktop-portal-gtk or -kde), zenity or kdialog.";
 
 // "*.vrl;*.vrc" as the chooser wants it: "*.vrl *.vrc". The toolkit's "*.*" means every file.
 std::string ChooserPatterns(const std::string& patterns) {
@@ -56,6 +57,17 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
+// The chooser program to fall back on: kdialog first on KDE, zenity first elsewhere; empty when
+// neither is installed.
+std::string ChooserProgram() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  bool kde = desktop != nullptr && std::string(desktop).find("KDE") != std::string::npos;
+  for (const char* program : kde ? std::vector{"kdialog", "zenity"} : std::vector{"zenity", "kdialog"}) {
+    if (OnPath(program)) return program;
+  }
+  return {};
+}
+
 struct FileActions {
   posix_spawn_file_actions_t actions;
   FileActions() { posix_spawn_file_actions_init(&actions); }
@@ -71,7 +83,7 @@ struct SpawnAttributes {
 }  // namespace
 
 std::vector<std::string> ZenityArguments(const OpenDialogRequest& request) {
-  std::vector<std::string> args = {kChooser, "--file-selection", "--title=Open"};
+  std::vector<std::string> args = {"zenity", "--file-selection", "--title=Open"};
   if (!request.initialDir.empty()) {
     std::string dir = request.initialDir;
     if (dir.back() != '/') dir += '/';
@@ -83,9 +95,36 @@ std::vector<std::string> ZenityArguments(const OpenDialogRequest& request) {
   return args;
 }
 
-FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done)
+std::vector<std::string> KdialogArguments(const OpenDialogRequest& request) {
+  std::string filter;
+  for (const auto& [description, patterns] : request.filters) {
+    std::string name = description;
+    for (char& c : name) {
+      if (c == '\n') c = ' ';
+    }
+    if (!filter.empty()) filter += '\n';
+    filter += ChooserPatterns(patterns) + "|" + name;
+  }
+  std::vector<std::string> args = {"kdialog", "--title", "Open", "--getopenfilename",
+                                   request.initialDir.empty() ? "." : request.initialDir};
+  if (!filter.empty()) args.push_back(filter);
+  return args;
+}
+
+FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done,
+                         const std::string& parent_window)
     : done_(std::move(done)) {
-  if (!OnPath(kChooser)) throw Exception(kNoChooser);
+  portal_ = PortalRequest::Open(request, parent_window);
+  if (portal_) {
+    waiter_ = std::thread([this] { WaitForPortal(); });
+    return;
+  }
+  StartProgram(request);
+}
+
+void FileChooser::StartProgram(const OpenDialogRequest& request) {
+  std::string program = ChooserProgram();
+  if (program.empty()) throw Exception(kNoChooser);
 
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
@@ -93,7 +132,7 @@ FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(Di
   FileActions file_actions;
   posix_spawn_file_actions_adddup2(&file_actions.actions, fds[1], STDOUT_FILENO);
 
-  std::vector<std::string> args = ZenityArguments(request);
+  std::vector<std::string> args = program == "kdialog" ? KdialogArguments(request) : ZenityArguments(request);
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -104,7 +143,7 @@ FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(Di
   posix_spawnattr_setflags(&spawn_attributes.attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&spawn_attributes.attributes, 0);
 
-  int rc = posix_spawnp(&pid_, kChooser, &file_actions.actions, &spawn_attributes.attributes, argv.data(),
+  int rc = posix_spawnp(&pid_, program.c_str(), &file_actions.actions, &spawn_attributes.attributes, argv.data(),
                         environ);
   close(fds[1]);
   if (rc != 0) {
@@ -131,17 +170,23 @@ void FileChooser::WaitForAnswer(int output_fd) {
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  DialogAnswer answer;
+  // Exit 0 with a path: chosen. Exit 1 is Cancel; anything else (killed, no display) counts as Cancel.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    if (!output.empty()) answer = std::move(output);
+  }
+  Answer(std::move(answer));
+}
+
+void FileChooser::WaitForPortal() {
+  Answer(portal_->Wait(stop_));
+}
+
+void FileChooser::Answer(DialogAnswer answer) {
   std::lock_guard lock(mutex_);
   reaped_ = true;
-  if (!abandoned_) {
-    DialogAnswer answer;
-    // Exit 0 with a path: chosen. Exit 1 is Cancel; anything else (killed, no display) counts as Cancel.
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      if (!output.empty() && output.back() == '\n') output.pop_back();
-      if (!output.empty()) answer = std::move(output);
-    }
-    done_(std::move(answer));
-  }
+  if (!abandoned_) done_(std::move(answer));
   finished_ = true;
 }
 
@@ -149,9 +194,11 @@ FileChooser::~FileChooser() {
   {
     std::lock_guard lock(mutex_);
     abandoned_ = true;
-    if (!reaped_) kill(-pid_, SIGTERM);
+    stop_ = true;
+    if (!reaped_ && pid_ > 0) kill(-pid_, SIGTERM);
   }
   if (waiter_.joinable()) waiter_.join();
+  portal_.reset();  // takes the portal's dialog away if it is still open
 }
 
 }  // namespace plat

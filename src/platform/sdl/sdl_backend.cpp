@@ -168,7 +168,9 @@ int SdlBackend::ScreenHeight() {
 
 void SdlBackend::BeginOpenDialog(const OpenDialogRequest& request, std::function<void(DialogAnswer)> done) {
   std::erase_if(choosers_, [](const auto& chooser) { return chooser->Finished(); });
-  choosers_.push_back(std::make_unique<FileChooser>(request, std::move(done)));
+  // The dialog belongs to the window that has the keyboard (the one that asked for it).
+  choosers_.push_back(
+      std::make_unique<FileChooser>(request, std::move(done), PortalParentWindow(SDL_GetKeyboardFocus())));
 }
 
 std::string SdlBackend::ClipboardText() {

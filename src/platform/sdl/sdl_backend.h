@@ -1,4 +1,4 @@
-// The real desktop: SDL2 windows, keyboard and mouse, the clipboard, zenity's file chooser and the
+// The real desktop: SDL2 windows, keyboard and mouse, the clipboard, the desktop's file chooser and the
 // FluidSynth MIDI device. One instance per program, created and used on the main thread; only Wake()
 // may be called from other threads.
 #pragma once
@@ -24,6 +24,10 @@ namespace plat {
 // The FluidSynth MIDI device (midi_fluidsynth.cpp). There is deliberately no weak stand-in: from a
 // static library the linker keeps the first definition it comes across, which was the stand-in.
 std::unique_ptr<MidiDevice> MakeFluidSynthMidiDevice();
+
+// The window as the desktop portal names a dialog's parent ("x11:1c00007"); empty where it has no
+// such name (Wayland, the offscreen driver).
+std::string PortalParentWindow(SDL_Window* window);
 
 class SdlBackend : public Backend {
  public:

@@ -89,8 +89,14 @@ Win32Backend::~Win32Backend() {
   if (g_backend == this) g_backend = nullptr;
 }
 
+// GetTickCount64 came with Vista; XP has only the 32-bit count, which wraps every 49.7 days. The
+// unsigned difference from the last reading is right across a wrap, so the sum keeps counting as
+// long as readings are less than 49.7 days apart (WaitEvent reads at least once a day).
 uint64_t Win32Backend::NowMs() {
-  return GetTickCount64();
+  uint32_t ticks = GetTickCount();
+  clock_ms_ += static_cast<uint32_t>(ticks - last_ticks_);
+  last_ticks_ = ticks;
+  return clock_ms_;
 }
 
 uint64_t Win32Backend::TimeOfDayMs() {
@@ -126,8 +132,9 @@ bool Win32Backend::WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) 
     }
     uint64_t now = NowMs();
     if (deadline && now >= *deadline) return false;
-    DWORD timeout = INFINITE;
-    if (deadline) timeout = static_cast<DWORD>(std::min<uint64_t>(*deadline - now, INFINITE - 1));
+    // At most a day at a time, so that the clock sees every wrap of the tick count.
+    constexpr uint64_t kLongestWaitMs = 24 * 60 * 60 * 1000;
+    DWORD timeout = static_cast<DWORD>(std::min(deadline ? *deadline - now : kLongestWaitMs, kLongestWaitMs));
     DWORD r = MsgWaitForMultipleObjectsEx(1, &wake_event_, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (r == WAIT_OBJECT_0) return false;  // woken
     if (r == WAIT_FAILED) return false;
