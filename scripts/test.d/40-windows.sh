@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Windows: win64 built and its tests run under wine64 (the scripted game included), win32 compiled,
-# both zips made, and the win64 zip played in a real window under wine on Xvfb. The game data comes
-# from stage 10's release build (the data tools are host programs).
+# both zips made, and the win64 zip played in a real window under wine on Xvfb. The game data and the
+# icon come from stage 10's release build (the data tools are host programs). Linking each program
+# checks its imports against the oldest Windows it is for (XP for win32, 7 for win64); this machine
+# cannot run 32-bit programs, so win32 is checked only that way and by its file's contents.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if [[ ! -f build/release/game/data/Menu.png ]]; then
+if [[ ! -f build/release/game/data/Menu.png || ! -f build/release/share/icons/windows/vellorin.ico ]]; then
   cmake --preset release >/dev/null
-  cmake --build --preset release -j"$(nproc)" --target game-data
+  cmake --build --preset release -j"$(nproc)" --target game-data icons
 fi
 
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
@@ -23,6 +25,25 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$(nproc)" --target vellorin vellorin-headless game-data
 (cd build/win32 && cpack -G ZIP -B package >/dev/null)
 ls -l build/win64/package/*.zip build/win32/package/*.zip
+
+echo "== both: the icon, the PE header, the zip's text files"
+for arch in win32 win64; do
+  cmake -DEXE="build/$arch/game/vellorin.exe" -DICO=build/release/share/icons/windows/vellorin.ico \
+    -P tests/windows/has_icon.cmake
+  head -n 1 "build/$arch/game/vellorin.exe.imports.txt"
+  zip_dir=$(mktemp -d "${TMPDIR:-/tmp}/vellorin-zip-text.XXXXXX")
+  (cd "$zip_dir" && cmake -E tar xf "$OLDPWD/build/$arch/package/vellorin-"*"-$arch.zip")
+  for text in "$zip_dir"/*/*.txt; do
+    # Every line ends in CR LF: as many lines ending in CR as there are LFs, and some.
+    lines=$(tr -cd '\n' <"$text" | wc -c)
+    if ((lines == 0)) || [[ $(grep -c $'\r$' "$text") != "$lines" ]]; then
+      echo "FAIL: $arch zip: $(basename "$text") has lines without Windows line ends" >&2
+      exit 1
+    fi
+  done
+  echo "$arch zip: $(cd "$zip_dir"/* && ls *.txt | tr '\n' ' ')with Windows line ends"
+  rm -rf "$zip_dir"
+done
 
 echo "== win64: tests under wine64"
 # A warm prefix and a running server first: a cold one costs seconds per test and can hang ctest.

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/text.h"
+#include "platform/win32/tick_count.h"
 #include "platform/win32/wide.h"
 
 namespace plat {
@@ -52,8 +53,14 @@ std::wstring BackslashPath(const std::string& path) {
 
 Win32Backend::Win32Backend() {
   instance_ = GetModuleHandleW(nullptr);
-  // Pictures are copied pixel for pixel: no scaling by the system on a high-dpi screen.
-  SetProcessDPIAware();
+  // Pictures are copied pixel for pixel: no scaling by the system on a high-dpi screen. Vista brought
+  // both the scaling and the call; XP has neither, so the call is looked up rather than imported.
+  using SetDpiAware = BOOL(WINAPI*)();
+  if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+    if (auto set_dpi_aware = reinterpret_cast<SetDpiAware>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
+      set_dpi_aware();
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = &Win32Backend::WindowProc;
@@ -89,14 +96,9 @@ Win32Backend::~Win32Backend() {
   if (g_backend == this) g_backend = nullptr;
 }
 
-// GetTickCount64 came with Vista; XP has only the 32-bit count, which wraps every 49.7 days. The
-// unsigned difference from the last reading is right across a wrap, so the sum keeps counting as
-// long as readings are less than 49.7 days apart (WaitEvent reads at least once a day).
+// XP's tick count with its wraps counted (WaitEvent reads it at least once a day).
 uint64_t Win32Backend::NowMs() {
-  uint32_t ticks = GetTickCount();
-  clock_ms_ += static_cast<uint32_t>(ticks - last_ticks_);
-  last_ticks_ = ticks;
-  return clock_ms_;
+  return win32::TickCount64();
 }
 
 uint64_t Win32Backend::TimeOfDayMs() {
@@ -132,7 +134,7 @@ bool Win32Backend::WaitEvent(InputEvent& out, std::optional<uint64_t> deadline) 
     }
     uint64_t now = NowMs();
     if (deadline && now >= *deadline) return false;
-    // At most a day at a time, so that the clock sees every wrap of the tick count.
+    // At most a day at a time, so that the clock sees every wrap of XP's tick count.
     constexpr uint64_t kLongestWaitMs = 24 * 60 * 60 * 1000;
     DWORD timeout = static_cast<DWORD>(std::min(deadline ? *deadline - now : kLongestWaitMs, kLongestWaitMs));
     DWORD r = MsgWaitForMultipleObjectsEx(1, &wake_event_, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);

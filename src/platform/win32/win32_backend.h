@@ -72,9 +72,6 @@ class Win32Backend : public Backend {
   WindowId next_id_ = 1;
   std::map<WindowId, Window> windows_;
   std::deque<InputEvent> pending_;
-  // NowMs's clock: the 32-bit tick count, its wraps counted (read on the main thread only).
-  uint32_t last_ticks_ = GetTickCount();
-  uint64_t clock_ms_ = last_ticks_;
 };
 
 // The MCI sequencer (midi_mci.cpp).
