@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, made by cpack from stage 10's release build (nothing is compiled again): lintian,
 # the desktop entry and the AppStream data are checked, then the package is unpacked into a temporary
-# root and the installed vellorin-headless plays from there. `cmake --install` into another prefix must
+# root and the installed vellorin-headless plays from there, and the desktop entry starts the game for
+# root and for a user (the package laid over /usr in a mount namespace). `cmake --install` into another prefix must
 # work the same way.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -35,6 +36,9 @@ bash tests/install/installed_game.sh "$tmp/root/usr" /usr
 for program in games/vellorin-headless bin/vellorin-levels bin/vellorin-dxg; do
   "$tmp/root/usr/$program" --version
 done
+
+echo "== the desktop entry, started by gtk-launch for root and for a user"
+bash tests/install/desktop_entry.sh "$tmp/root"
 
 echo "== cmake --install into another prefix"
 DESTDIR="$tmp/destdir" cmake --install "$build" --prefix /opt/vellorin >/dev/null

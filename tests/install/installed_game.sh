@@ -15,8 +15,9 @@ fail() {
 }
 
 [[ -L $headless ]] || fail "$headless is not a link"
-# The game's programs in games/, the tools in bin/ (on root's PATH as well).
-for program in games/vellorin games/vellorin-headless bin/vellorin-levels bin/vellorin-dxg; do
+# The game's programs in games/, and every program in bin/ (on root's PATH as well).
+for program in games/vellorin games/vellorin-headless bin/vellorin bin/vellorin-headless bin/vellorin-levels \
+  bin/vellorin-dxg; do
   [[ -L $prefix/$program && -x $prefix/$program ]] || fail "$prefix/$program is not a link to a program"
 done
 "$prefix/bin/vellorin-levels" --help >/dev/null || fail "the installed vellorin-levels does not start"

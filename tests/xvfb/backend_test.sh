@@ -8,6 +8,9 @@ source "$(dirname "$0")/lib.sh"
 probe=$1
 export SDL_AUDIODRIVER=dummy
 export GSETTINGS_BACKEND=memory  # the chooser's settings: no session bus here to store them
+# The open dialog below is zenity's: no session bus, so no portal, whatever the machine runs (the
+# portal has its own test against a fake one, tests/sdl/portal_chooser_test.cpp).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/vellorin-no-bus
 
 # --- Without a display: a message for the player and a non-zero exit.
 if env -u DISPLAY -u WAYLAND_DISPLAY "$probe" >"$XVFB_TMP/nodisplay.out" 2>"$XVFB_TMP/nodisplay.err"; then
@@ -129,8 +132,8 @@ grep -q '^midi: no MIDI device$' "$out" && xvfb_fail "the MIDI device is the sta
 xvfb_keys "$wid" F8
 xvfb_wait_line "$out" '^clipboard Levelcode: \\xE9$'
 
-# --- The file chooser: a real zenity window; a typed name need not exist (the game reports that
-# itself when it loads the file). Skipped where zenity is not installed.
+# --- The file chooser where no portal answers: a real zenity window; a typed name need not exist
+# (the game reports that itself when it loads the file). Skipped where zenity is not installed.
 if command -v zenity >/dev/null; then
   mkdir -p "$XVFB_TMP/levels"
   xvfb_keys "$wid" F9
