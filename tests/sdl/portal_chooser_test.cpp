@@ -63,13 +63,14 @@ class PrivateBus {
  public:
   explicit PrivateBus(const fs::path& dir) {
     fs::path config = dir / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig><type>session</type><listen>unix:dir="
-                          << dir.string()
-                          << "</listen><auth>EXTERNAL</auth>"
-                             "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                             "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:dir="
+        << dir.string()
+        << "</listen><auth>EXTERNAL</auth>"
+           "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     int fds[2];
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -131,13 +132,14 @@ struct Seen {
 // The portal: org.freedesktop.portal.Desktop with OpenFile, answering on its own thread.
 class FakePortal {
  public:
-  FakePortal(const std::string& address, Reply reply, std::string uri = {}) : reply_(reply), uri_(std::move(uri)) {
+  FakePortal(const std::string& address, Reply reply, std::string uri = {})
+      : reply_(reply), uri_(std::move(uri)) {
     DBusError error;
     dbus_error_init(&error);
     connection_ = dbus_connection_open_private(address.c_str(), &error);
     if (connection_ == nullptr || !dbus_bus_register(connection_, &error) ||
-        dbus_bus_request_name(connection_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
-            DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+        dbus_bus_request_name(connection_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                              &error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
       ADD_FAILURE() << "the fake portal could not start: " << (error.message ? error.message : "");
       dbus_error_free(&error);
       return;
@@ -196,7 +198,8 @@ class FakePortal {
     seen.title = String(&args);
     dbus_message_iter_next(&args);
     dbus_message_iter_recurse(&args, &options);
-    for (; dbus_message_iter_get_arg_type(&options) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&options)) {
+    for (; dbus_message_iter_get_arg_type(&options) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&options)) {
       dbus_message_iter_recurse(&options, &entry);
       std::string key = String(&entry);
       dbus_message_iter_next(&entry);
@@ -225,7 +228,8 @@ class FakePortal {
     }
   }
   void Respond(const std::string& handle, dbus_uint32_t code, bool with_uri) {
-    DBusMessage* signal = dbus_message_new_signal(handle.c_str(), "org.freedesktop.portal.Request", "Response");
+    DBusMessage* signal =
+        dbus_message_new_signal(handle.c_str(), "org.freedesktop.portal.Request", "Response");
     DBusMessageIter args, results, entry, variant, uris;
     dbus_message_iter_init_append(signal, &args);
     dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &code);
@@ -275,9 +279,9 @@ class FakePortal {
       for (char& c : sender) {
         if (c == '.') c = '_';
       }
-      std::string handle = reply_ == Reply::kOldPath ? "/org/freedesktop/portal/desktop/request/old/42"
-                                                     : "/org/freedesktop/portal/desktop/request/" + sender + "/" +
-                                                           seen.token;
+      std::string handle = reply_ == Reply::kOldPath
+                               ? "/org/freedesktop/portal/desktop/request/old/42"
+                               : "/org/freedesktop/portal/desktop/request/" + sender + "/" + seen.token;
       DBusMessage* reply = dbus_message_new_method_return(call);
       const char* path = handle.c_str();
       dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID);
@@ -390,7 +394,8 @@ TEST_F(PortalChooserTest, OpenFileCarriesTheRequestAndTheChosenFileArrives) {
   EXPECT_EQ(seen.title, "Open");
   EXPECT_TRUE(seen.modal);
   EXPECT_FALSE(seen.token.empty());
-  std::vector<Filter> filters = {{"Vellorin Levels (*.vrl; *.vrc)", {"*.vrl", "*.vrc"}}, {"All Files (*.*)", {"*"}}};
+  std::vector<Filter> filters = {{"Vellorin Levels (*.vrl; *.vrc)", {"*.vrl", "*.vrc"}},
+                                 {"All Files (*.*)", {"*"}}};
   EXPECT_EQ(seen.filters, filters);
   EXPECT_EQ(seen.current_filter, filters[0]);
   EXPECT_EQ(seen.folder, std::string("/home/p/levels\0", 15));

@@ -74,7 +74,9 @@ class Writer {
     const char* p = s.c_str();
     ok_ = ok_ && dbus_message_iter_append_basic(at, DBUS_TYPE_STRING, &p);
   }
-  void Uint32(DBusMessageIter* at, dbus_uint32_t v) { ok_ = ok_ && dbus_message_iter_append_basic(at, DBUS_TYPE_UINT32, &v); }
+  void Uint32(DBusMessageIter* at, dbus_uint32_t v) {
+    ok_ = ok_ && dbus_message_iter_append_basic(at, DBUS_TYPE_UINT32, &v);
+  }
   void Bool(DBusMessageIter* at, bool b) {
     dbus_bool_t v = b ? TRUE : FALSE;
     ok_ = ok_ && dbus_message_iter_append_basic(at, DBUS_TYPE_BOOLEAN, &v);
@@ -98,7 +100,8 @@ class Writer {
     ok_ = dbus_message_iter_close_container(dict, &entry) && ok_;
   }
   // A filter (sa(us)): its name and its glob patterns (kind 0).
-  void Filter(DBusMessageIter* at, int container, const std::string& name, const std::vector<std::string>& globs) {
+  void Filter(DBusMessageIter* at, int container, const std::string& name,
+              const std::vector<std::string>& globs) {
     DBusMessageIter filter, list, pattern;
     if (!ok_ || !dbus_message_iter_open_container(at, container, nullptr, &filter)) {
       ok_ = false;
@@ -141,7 +144,8 @@ std::vector<std::string> Globs(const std::string& patterns) {
   return out;
 }
 
-MessagePtr OpenFileCall(const OpenDialogRequest& request, const std::string& parent_window, const std::string& token) {
+MessagePtr OpenFileCall(const OpenDialogRequest& request, const std::string& parent_window,
+                        const std::string& token) {
   MessagePtr call(dbus_message_new_method_call(kPortal, kPortalPath, kFileChooser, "OpenFile"));
   if (!call) return nullptr;
   DBusMessageIter args, options;
@@ -156,7 +160,8 @@ MessagePtr OpenFileCall(const OpenDialogRequest& request, const std::string& par
     w.Option(&options, "filters", "a(sa(us))", [&](DBusMessageIter* v) {
       DBusMessageIter list;
       if (!dbus_message_iter_open_container(v, DBUS_TYPE_ARRAY, "(sa(us))", &list)) return w.Check(false);
-      for (const auto& [name, patterns] : request.filters) w.Filter(&list, DBUS_TYPE_STRUCT, name, Globs(patterns));
+      for (const auto& [name, patterns] : request.filters)
+        w.Filter(&list, DBUS_TYPE_STRUCT, name, Globs(patterns));
       w.Check(dbus_message_iter_close_container(v, &list));
     });
     const auto& [name, patterns] = request.filters.front();
@@ -270,19 +275,22 @@ std::unique_ptr<PortalRequest> PortalRequest::Open(const OpenDialogRequest& requ
   std::string expected = std::string(kPortalPath) + "/request/" +
                          SenderPart(dbus_bus_get_unique_name(connection.get())) + "/" + token;
   if (!AddMatch(connection.get(), ResponseRule()) ||
-      !AddMatch(connection.get(), "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
-                                  "member='NameOwnerChanged',arg0='" + std::string(kPortal) + "'"))
+      !AddMatch(connection.get(),
+                "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                "member='NameOwnerChanged',arg0='" +
+                    std::string(kPortal) + "'"))
     return nullptr;
 
   MessagePtr call = OpenFileCall(request, parent_window, token);
   if (!call) return nullptr;
   // A portal not yet running is started by the bus first, which takes a moment; the bus's own
   // limit for that is 25 s.
-  MessagePtr reply(dbus_connection_send_with_reply_and_block(connection.get(), call.get(), DBUS_TIMEOUT_USE_DEFAULT,
-                                                             &error.e));
+  MessagePtr reply(dbus_connection_send_with_reply_and_block(connection.get(), call.get(),
+                                                             DBUS_TIMEOUT_USE_DEFAULT, &error.e));
   if (!reply) {
     // No answer in time: a dialog may still come up; take it away before falling back.
-    if (dbus_error_has_name(&error.e, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error.e, DBUS_ERROR_TIMEOUT))
+    if (dbus_error_has_name(&error.e, DBUS_ERROR_NO_REPLY) ||
+        dbus_error_has_name(&error.e, DBUS_ERROR_TIMEOUT))
       SendClose(connection.get(), kPortal, expected);
     return nullptr;
   }
@@ -307,8 +315,8 @@ DialogAnswer PortalRequest::Wait(const std::atomic<bool>& stop) {
     MessagePtr message(dbus_connection_pop_message(connection_));
     if (!message) {
       // Nothing queued: read for up to 100 ms; false once the bus is gone.
-      if (!dbus_connection_read_write(connection_, 100) && dbus_connection_get_dispatch_status(connection_) ==
-                                                                 DBUS_DISPATCH_COMPLETE) {
+      if (!dbus_connection_read_write(connection_, 100) &&
+          dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_COMPLETE) {
         answered_ = true;
         return std::nullopt;
       }

@@ -24,7 +24,8 @@ class PortalRequest {
   // Sends OpenFile on the session bus; nullptr when no portal answers it: no session bus, no portal
   // service (none running and none to start), a portal without the file chooser, an error reply.
   // `parent_window` is the portal's form of the game's window ("x11:1c00007"), or empty.
-  static std::unique_ptr<PortalRequest> Open(const OpenDialogRequest& request, const std::string& parent_window);
+  static std::unique_ptr<PortalRequest> Open(const OpenDialogRequest& request,
+                                             const std::string& parent_window);
   // Closes the dialog when it is still open.
   ~PortalRequest();
   PortalRequest(const PortalRequest&) = delete;
