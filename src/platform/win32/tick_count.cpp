@@ -2,8 +2,6 @@
 
 #include "platform/win32/windows_api.h"
 
-#include <atomic>
-
 namespace plat::win32 {
 namespace {
 
@@ -12,16 +10,19 @@ std::atomic<uint64_t> g_last{GetTickCount()};
 
 }  // namespace
 
-uint64_t TickCount64() {
-  uint64_t last = g_last.load();
+uint64_t ExtendTickCount(std::atomic<uint64_t>& last, uint32_t ticks) {
+  uint64_t seen = last.load();
   for (;;) {
-    const uint32_t ticks = GetTickCount();
     // The unsigned difference is right across a wrap. A reading older than another thread's newer
     // one would look like a wrap of almost 50 days: the newer one stands.
-    const uint32_t step = ticks - static_cast<uint32_t>(last);
-    if (step > 0x80000000u) return last;
-    if (g_last.compare_exchange_weak(last, last + step)) return last + step;
+    const uint32_t step = ticks - static_cast<uint32_t>(seen);
+    if (step > 0x80000000u) return seen;
+    if (last.compare_exchange_weak(seen, seen + step)) return seen + step;
   }
+}
+
+uint64_t TickCount64() {
+  return ExtendTickCount(g_last, GetTickCount());
 }
 
 }  // namespace plat::win32
