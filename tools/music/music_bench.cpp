@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,7 @@ double WallSeconds() {
 
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  if (!(seconds > 0)) seconds = 10.0;
+  if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 10.0;  // nan and inf would never end
   std::string data = argc > 2 ? argv[2] : std::string(VELLORIN_GAME_DIR) + "/data";
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
 
