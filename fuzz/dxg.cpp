@@ -1,7 +1,6 @@
 // The image-set reader on any bytes, then a round trip: the items it read, written again and read
 // back, come out the same (names, settings and every pixel).
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "platform/dxg_file.h"
@@ -11,14 +10,7 @@ namespace {
 
 std::vector<plat::TPictureCollectionItem> Read(const uint8_t* data, size_t size) {
   std::vector<plat::TPictureCollectionItem> items;
-  size_t pos = 0;
-  plat::DxgSource source = [&](void* out, size_t want) {
-    size_t n = std::min(want, size - pos);
-    std::memcpy(out, data + pos, n);
-    pos += n;
-    return n;
-  };
-  plat::ReadDxg(source, size, "fuzz.dxg", [&](plat::TPictureCollectionItem&& item) { items.push_back(std::move(item)); });
+  plat::ReadDxg(data, size, "fuzz.dxg", [&](plat::TPictureCollectionItem&& item) { items.push_back(std::move(item)); });
   return items;
 }
 

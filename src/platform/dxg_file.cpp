@@ -30,29 +30,28 @@ bool PatternValueOk(int v) {
   return v >= 0 && v <= kDxgMaxPatternValue;
 }
 
-// Reads from the source while counting, so that lengths can be checked against what is left.
+// Reads the file's bytes in order; a length beyond what the file still holds means it was cut short.
 class Reader {
  public:
-  Reader(const DxgSource& source, uint64_t total, const std::string& name)
-      : source_(source), total_(total), name_(name) {}
+  Reader(const uint8_t* data, size_t size, const std::string& name) : data_(data), size_(size), name_(name) {}
 
-  void Bytes(void* out, size_t size) {
-    size_t got = size == 0 ? 0 : source_(out, size);
-    consumed_ += got;
-    if (got != size) throw EReadError(name_);
+  // The next `size` bytes; EReadError when fewer are left.
+  const uint8_t* Take(size_t size) {
+    if (size > Remaining()) {
+      pos_ = size_;
+      throw EReadError(name_);
+    }
+    const uint8_t* at = data_ + pos_;
+    pos_ += size;
+    return at;
   }
   uint32_t U32() {
-    uint8_t b[4];
-    Bytes(b, 4);
+    const uint8_t* b = Take(4);
     return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
   }
   int32_t I32() { return static_cast<int32_t>(U32()); }
-  uint8_t U8() {
-    uint8_t b;
-    Bytes(&b, 1);
-    return b;
-  }
+  uint8_t U8() { return *Take(1); }
   // A length field: a value beyond what the file still holds means the file was cut short.
   uint32_t Length(uint32_t bound, const char* what) {
     uint32_t n = U32();
@@ -60,22 +59,45 @@ class Reader {
     if (n > Remaining()) throw EReadError(name_);
     return n;
   }
-  uint64_t Remaining() const { return consumed_ >= total_ ? 0 : total_ - consumed_; }
+  size_t Remaining() const { return size_ - pos_; }
   [[noreturn]] void Corrupt(const std::string& reason) const { throw EReadError(name_, reason); }
 
  private:
-  const DxgSource& source_;
-  uint64_t total_;
-  uint64_t consumed_ = 0;
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
   const std::string& name_;
 };
+
+// The pixels the pictures of a set declare in their headers together, counted as far as the file
+// can be walked (the reading itself reports where it cannot), and stopping once over the budget.
+uint64_t DeclaredPixels(const uint8_t* data, size_t size, uint32_t count) {
+  const std::string unnamed;
+  Reader in(data, size, unnamed);
+  uint64_t total = 0;
+  try {
+    in.Take(12);
+    for (uint32_t i = 0; i < count && total <= kDxgMaxSetPixels; ++i) {
+      in.Take(in.U32());           // the name
+      in.Take(4 * 4 + 1 + 4);      // pattern settings, transparency flag and colour
+      uint32_t png_length = in.U32();
+      if (png_length < kPngHeaderSize || png_length > in.Remaining()) break;
+      const uint8_t* png = in.Take(png_length);
+      const uint64_t w = BigEndian32(png + 16), h = BigEndian32(png + 20);
+      if (w > static_cast<uint64_t>(kDxgMaxPictureSide) || h > static_cast<uint64_t>(kDxgMaxPictureSide)) break;
+      total += w * h;
+    }
+  } catch (const EReadError&) {
+  }
+  return total;
+}
 
 TPictureCollectionItem ReadItem(Reader& in, uint32_t index) {
   const std::string where = "item " + std::to_string(index) + ": ";
   TPictureCollectionItem item;
   uint32_t name_length = in.Length(kDxgMaxNameLength, "name");
-  item.Name.resize(name_length);
-  in.Bytes(item.Name.data(), name_length);
+  const uint8_t* name = in.Take(name_length);
+  item.Name.assign(name, name + name_length);
 
   int32_t pattern[4];
   for (int32_t& v : pattern) v = in.I32();
@@ -93,18 +115,17 @@ TPictureCollectionItem ReadItem(Reader& in, uint32_t index) {
   if (item.TransparentColor > 0xFFFFFF) in.Corrupt(where + "transparent colour out of range");
 
   uint32_t png_length = in.Length(kMaxPngLength, "picture");
-  std::vector<uint8_t> png(png_length);
-  in.Bytes(png.data(), png.size());
+  const uint8_t* png = in.Take(png_length);
   // Check the picture's size before decoding, so a corrupt header cannot make the decoder allocate
   // a huge picture.
-  if (png.size() < kPngHeaderSize || std::memcmp(png.data(), kPngSignature, sizeof kPngSignature) != 0 ||
-      std::memcmp(png.data() + 12, "IHDR", 4) != 0)
+  if (png_length < kPngHeaderSize || std::memcmp(png, kPngSignature, sizeof kPngSignature) != 0 ||
+      std::memcmp(png + 12, "IHDR", 4) != 0)
     in.Corrupt(where + "picture is not a PNG");
-  uint32_t w = BigEndian32(png.data() + 16), h = BigEndian32(png.data() + 20);
+  uint32_t w = BigEndian32(png + 16), h = BigEndian32(png + 20);
   if (w == 0 || h == 0 || w > kDxgMaxPictureSide || h > kDxgMaxPictureSide)
     in.Corrupt(where + "picture size " + std::to_string(w) + "x" + std::to_string(h) + " out of bounds");
   try {
-    item.Picture = Surface::DecodePng(png.data(), png.size());
+    item.Picture = Surface::DecodePng(png, png_length);
   } catch (const Exception& e) {
     in.Corrupt(where + e.what());
   }
@@ -120,6 +141,7 @@ std::vector<uint8_t> EncodeDxg(const std::vector<TPictureCollectionItem>& items)
   std::vector<uint8_t> out(kDxgMagic, kDxgMagic + 4);
   PutU32(out, kDxgVersion);
   PutU32(out, static_cast<uint32_t>(items.size()));
+  uint64_t pixels = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     const TPictureCollectionItem& item = items[i];
     const std::string where = "Item " + std::to_string(i) + " (\"" + item.Name + "\"): ";
@@ -130,6 +152,10 @@ std::vector<uint8_t> EncodeDxg(const std::vector<TPictureCollectionItem>& items)
     const Surface& pic = item.Picture;
     if (pic.Empty() || pic.Width() > kDxgMaxPictureSide || pic.Height() > kDxgMaxPictureSide)
       throw Exception(where + "picture must be 1x1 to 4096x4096");
+    pixels += static_cast<uint64_t>(pic.Width()) * static_cast<uint64_t>(pic.Height());
+    if (pixels > kDxgMaxSetPixels)
+      throw Exception(where + "the pictures of a set may hold " + std::to_string(kDxgMaxSetPixels) +
+                      " pixels together");
     std::vector<uint8_t> png = pic.EncodePng();
 
     PutU32(out, static_cast<uint32_t>(item.Name.size()));
@@ -157,24 +183,32 @@ void SaveDxg(const std::string& path, const std::vector<TPictureCollectionItem>&
   if (!ok) throw Exception("Cannot write file \"" + path + "\"");
 }
 
-void ReadDxg(const DxgSource& source, uint64_t total, const std::string& name,
+std::vector<uint8_t> ReadDxgFile(const std::string& path) {
+  TFileStream stream(path);
+  std::vector<uint8_t> bytes;
+  if (!stream.ReadAll(bytes, kDxgMaxFileBytes))
+    throw EReadError(path, "the file is larger than " + std::to_string(kDxgMaxFileBytes >> 20) + " MiB");
+  return bytes;
+}
+
+void ReadDxg(const uint8_t* data, size_t size, const std::string& name,
              const std::function<void(TPictureCollectionItem&&)>& append) {
-  Reader in(source, total, name);
-  char magic[4];
-  in.Bytes(magic, 4);
-  if (std::memcmp(magic, kDxgMagic, 4) != 0) in.Corrupt("not an image-set file");
+  Reader in(data, size, name);
+  if (std::memcmp(in.Take(4), kDxgMagic, 4) != 0) in.Corrupt("not an image-set file");
   uint32_t version = in.U32();
   if (version != kDxgVersion) in.Corrupt("unsupported image-set version " + std::to_string(version));
   uint32_t count = in.U32();
   if (count > kDxgMaxItems) in.Corrupt("item count " + std::to_string(count) + " out of bounds");
+  const uint64_t pixels = DeclaredPixels(data, size, count);
+  if (pixels > kDxgMaxSetPixels)
+    in.Corrupt("the pictures hold more than " + std::to_string(kDxgMaxSetPixels) + " pixels together");
   for (uint32_t i = 0; i < count; ++i) append(ReadItem(in, i));
 }
 
 std::vector<TPictureCollectionItem> LoadDxg(const std::string& path) {
-  TFileStream stream(path);
+  std::vector<uint8_t> bytes = ReadDxgFile(path);
   std::vector<TPictureCollectionItem> items;
-  ReadDxg([&](void* out, size_t size) { return stream.Read(out, size); }, stream.Size(), path,
-          [&](TPictureCollectionItem&& item) { items.push_back(std::move(item)); });
+  ReadDxg(bytes.data(), bytes.size(), path, [&](TPictureCollectionItem&& item) { items.push_back(std::move(item)); });
   return items;
 }
 

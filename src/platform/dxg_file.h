@@ -27,6 +27,11 @@ constexpr uint32_t kDxgMaxItems = 65536;
 constexpr uint32_t kDxgMaxNameLength = 1024;
 constexpr int kDxgMaxPictureSide = 4096;
 constexpr int kDxgMaxPatternValue = 4096;
+// All the pictures of one set together: as many pixels as one picture may have (kMaxPicturePixels,
+// 64 MiB decoded), checked from the pictures' headers before any is decoded.
+constexpr uint64_t kDxgMaxSetPixels = kMaxPicturePixels;
+// The largest image-set file read.
+constexpr uint64_t kDxgMaxFileBytes = uint64_t{64} << 20;
 
 // The bytes of an image-set file holding `items`. Raises plat::Exception when an item cannot be
 // stored (a name or setting out of bounds, a picture larger than 4096x4096).
@@ -34,18 +39,19 @@ std::vector<uint8_t> EncodeDxg(const std::vector<TPictureCollectionItem>& items)
 // Writes EncodeDxg(items) to `path`; raises plat::Exception naming the path on failure.
 void SaveDxg(const std::string& path, const std::vector<TPictureCollectionItem>& items);
 
-// A source of bytes for ReadDxg: fills `out` with up to `size` bytes and returns how many it gave.
-using DxgSource = std::function<size_t(void* out, size_t size)>;
+// The bytes of the image-set file at `path` (see TFileStream: letter case resolved, only a regular
+// file, opened without blocking). Raises EFOpenError when it cannot be opened, EReadError(path,
+// reason) when it is larger than kDxgMaxFileBytes or a read fails.
+std::vector<uint8_t> ReadDxgFile(const std::string& path);
 
-// Reads an image-set file from `source`, `total` bytes long, calling `append` for each complete
-// item in order. A file that ends early raises EReadError(name); one that is corrupt (wrong
-// magic or version, a value out of bounds, an undecodable picture) raises EReadError(name, reason).
-// The items appended before the failure stay appended.
-void ReadDxg(const DxgSource& source, uint64_t total, const std::string& name,
+// Reads an image-set file held in memory, calling `append` for each complete item in order. A file
+// that ends early raises EReadError(name); one that is corrupt (wrong magic or version, a value out of
+// bounds, an undecodable picture, pictures of more than kDxgMaxSetPixels together) raises
+// EReadError(name, reason). The items appended before the failure stay appended.
+void ReadDxg(const uint8_t* data, size_t size, const std::string& name,
              const std::function<void(TPictureCollectionItem&&)>& append);
 
-// Reads a whole image-set file into a vector (tools); same failures as ReadDxg, EFOpenError when
-// the file cannot be opened.
+// Reads a whole image-set file into a vector (tools); the failures of ReadDxgFile and ReadDxg.
 std::vector<TPictureCollectionItem> LoadDxg(const std::string& path);
 
 }  // namespace plat

@@ -6,16 +6,26 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include "platform/decoded_cache.h"
+#include <vector>
 
 namespace plat {
 
+// Why a file could not be opened for reading.
+struct OpenFailure {
+  bool missing = false;    // nothing at the path (or a folder on the way is missing)
+  bool irregular = false;  // a folder, a FIFO, a device... stands there
+  std::string reason;      // the system's words, or kNotARegularFile
+};
+
 class TFileStream {
  public:
-  // Opens an existing file for reading (letter case resolved, see ResolveCase); raises EFOpenError
-  // naming `path` as passed.
+  // Opens an existing regular file for reading (letter case resolved, see ResolveCase) without
+  // waiting: a FIFO or a device in its place is refused on the open handle, never waited for. Raises
+  // EFOpenError naming `path` as passed.
   explicit TFileStream(const std::string& path);
+  // The same without raising: IsOpen() tells whether it opened, `failure` why not.
+  TFileStream(const std::string& path, OpenFailure& failure);
+  bool IsOpen() const { return file_ != nullptr; }
 
   // Reads exactly `size` bytes or raises EReadError; on failure the bytes that were there have been
   // consumed and `out` holds them.
@@ -26,12 +36,16 @@ class TFileStream {
   size_t Read(void* out, size_t size);
   // Total length of the file in bytes.
   uint64_t Size() const;
-  // The open file's device, inode, size and modification time (see decoded_cache.h).
-  FileIdentity Identity() const;
+  // Reads the rest of the file into `out`: false, with nothing taken for it, when the file holds more
+  // than `limit` bytes (told from its size before reading, and again while reading, should it grow).
+  // A failed read raises EReadError naming the file.
+  bool ReadAll(std::vector<uint8_t>& out, uint64_t limit);
 
   const std::string& Path() const { return path_; }
 
  private:
+  void Open(OpenFailure& failure);
+
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };

@@ -1,8 +1,11 @@
 #include "platform/image_list.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "platform/decoded_cache.h"
 #include "platform/dxg_file.h"
 #include "platform/errors.h"
-#include "platform/file_stream.h"
 
 namespace plat {
 namespace {
@@ -40,17 +43,19 @@ void TPictureCollectionItem::DrawOnto(Surface& dest, int x, int y, int pattern) 
 
 void TDXImageList::LoadFromFile(const std::string& path) {
   static DecodedCache<std::vector<TPictureCollectionItem>> decoded;
-  // Opening first: a file that cannot be opened leaves the set as it was.
-  TFileStream stream(path);
-  const FileIdentity id = stream.Identity();
-  if (auto items = decoded.Find(path, id)) {
-    items_ = *items;
+  // Opening and reading first: a file that cannot be opened or is too large leaves the set as it was.
+  std::vector<uint8_t> bytes = ReadDxgFile(path);
+  if (auto items = decoded.Find(path, bytes)) {
+    items_ = std::move(*items);
     return;
   }
   items_.clear();
-  ReadDxg([&](void* out, size_t size) { return stream.Read(out, size); }, stream.Size(), path,
-          [&](TPictureCollectionItem&& item) { items_.push_back(std::move(item)); });
-  decoded.Store(path, id, items_);  // only a file read to its end is kept
+  ReadDxg(bytes.data(), bytes.size(), path, [&](TPictureCollectionItem&& item) { items_.push_back(std::move(item)); });
+  // Only a file read to its end is kept.
+  uint64_t cost = bytes.size();
+  for (const TPictureCollectionItem& item : items_)
+    cost += static_cast<uint64_t>(item.Picture.Width()) * item.Picture.Height() * sizeof(TColor);
+  decoded.Store(path, std::move(bytes), items_, cost);
 }
 
 const TPictureCollectionItem& TDXImageList::Item(int index) const {

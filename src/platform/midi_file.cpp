@@ -1,15 +1,12 @@
 #include "platform/midi_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/rtl.h"
-#include "platform/sys_files.h"
 
 namespace plat {
 namespace {
@@ -174,28 +171,25 @@ MidiFileInfo ParseMidi(const uint8_t* data, size_t size) {
 MidiFileData LoadMidiFile(const std::string& path) {
   MidiFileData out;
   out.path = ResolveCase(path);
-  struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  sys::PathInfo st = sys::Stat(out.path);
-  if (!st.exists) {
-    if (st.missing) {
+  // Opened first, without blocking, and checked on the open handle: nothing swapped in after a check
+  // (a FIFO) can hold the player up.
+  OpenFailure failure;
+  TFileStream stream(out.path, failure);
+  if (!stream.IsOpen()) {
+    if (failure.missing) {
       throw EMCIDeviceError("The specified file cannot be found: \"" + path +
                             "\". Make sure the path and filename are correct.");
     }
-    throw EMCIDeviceError("Cannot open \"" + path + "\": " + st.error);
+    if (failure.irregular) throw EMCIDeviceError("Cannot open \"" + path + "\": it is not a file");
+    throw EMCIDeviceError("Cannot open \"" + path + "\": " + failure.reason);
   }
-  if (!st.regular) throw EMCIDeviceError("Cannot open \"" + path + "\": it is not a file");
-  if (st.size > kMaxFileBytes) {
-    throw EMCIDeviceError("Cannot play \"" + path + "\": the file is too large for a MIDI file");
-  }
-  std::string reason;
-  std::unique_ptr<std::FILE, FileCloser> f(sys::OpenForReading(out.path, reason));
-  if (!f) throw EMCIDeviceError("Cannot open \"" + path + "\": " + reason);
-  out.bytes.resize(static_cast<size_t>(st.size));
-  if (!out.bytes.empty() && std::fread(out.bytes.data(), 1, out.bytes.size(), f.get()) != out.bytes.size()) {
+  bool fits = false;
+  try {
+    fits = stream.ReadAll(out.bytes, kMaxFileBytes);
+  } catch (const EReadError&) {
     throw EMCIDeviceError("Cannot read \"" + path + "\"");
   }
+  if (!fits) throw EMCIDeviceError("Cannot play \"" + path + "\": the file is too large for a MIDI file");
   try {
     out.info = ParseMidi(out.bytes.data(), out.bytes.size());
   } catch (const Exception& e) {

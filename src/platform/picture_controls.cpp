@@ -1,7 +1,7 @@
 // The simple controls: a picture that catches clicks, and a text label.
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/decoded_cache.h"
 #include "platform/forms.h"
@@ -12,18 +12,14 @@ namespace plat {
 
 void TImage::LoadFromFile(const std::string& path) {
   static DecodedCache<Surface> decoded;
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    Picture = Surface::LoadPng(path);  // raises, naming the file and why
+  std::vector<uint8_t> bytes = Surface::ReadPngFile(path);  // raises, naming the file and why
+  if (auto picture = decoded.Find(path, bytes)) {
+    Picture = std::move(*picture);
     return;
   }
-  const FileIdentity id = FileIdentity::Of(st);
-  if (auto picture = decoded.Find(path, id)) {
-    Picture = *picture;
-    return;
-  }
-  Surface loaded = Surface::LoadPng(path);
-  decoded.Store(path, id, loaded);
+  Surface loaded = Surface::DecodePngFile(path, bytes);
+  const uint64_t cost = bytes.size() + static_cast<uint64_t>(loaded.Width()) * loaded.Height() * sizeof(TColor);
+  decoded.Store(path, std::move(bytes), loaded, cost);
   Picture = std::move(loaded);
 }
 

@@ -7,9 +7,14 @@
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/headless/midi_virtual.h"
+#include "platform/surface.h"
 
 namespace plat {
 namespace {
+
+// Freed pixel memory kept for the next pictures: the game window's and the menu's pictures, a few
+// times over.
+constexpr size_t kKeptPixelBytes = 16u << 20;
 
 // Without an application there is no clock to play on.
 class NoMidiDevice : public MidiDevice {
@@ -40,7 +45,10 @@ HeadlessBackend::HeadlessBackend(std::istream& script, std::ostream& out)
   // Scripted runs make and drop whole windows' pictures (a megabyte or more each) over and over: a
   // fuzzer plays thousands of games in one process. Freed memory is kept for the next picture instead
   // of going back to the system and being faulted in again page by page, which made up most of a
-  // game's start-up time. The process's memory stays as high as its peak, which does not grow.
+  // game's start-up time. The process's memory stays as high as its peak, which does not grow. The
+  // pictures' own blocks are kept too (a few windows' worth), for allocators that map every large
+  // block afresh (the address sanitizer's does, whatever mallopt says).
+  Surface::KeepFreedPixels(kKeptPixelBytes);
 #ifdef M_MMAP_THRESHOLD  // glibc's allocator; Windows' keeps freed memory by itself
   static const bool kept = [] {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
