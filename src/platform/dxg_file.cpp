@@ -138,10 +138,15 @@ TPictureCollectionItem ReadItem(Reader& in, uint32_t index) {
 
 std::vector<uint8_t> EncodeDxg(const std::vector<TPictureCollectionItem>& items) {
   if (items.size() > kDxgMaxItems) throw Exception("Too many items for an image set");
+  uint64_t pixels = 0;
+  for (const TPictureCollectionItem& item : items)
+    pixels += static_cast<uint64_t>(item.Picture.Width()) * static_cast<uint64_t>(item.Picture.Height());
+  if (pixels > kDxgMaxSetPixels)
+    throw Exception("The pictures of an image set may hold " + std::to_string(kDxgMaxSetPixels) +
+                    " pixels together, not " + std::to_string(pixels));
   std::vector<uint8_t> out(kDxgMagic, kDxgMagic + 4);
   PutU32(out, kDxgVersion);
   PutU32(out, static_cast<uint32_t>(items.size()));
-  uint64_t pixels = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     const TPictureCollectionItem& item = items[i];
     const std::string where = "Item " + std::to_string(i) + " (\"" + item.Name + "\"): ";
@@ -152,10 +157,6 @@ std::vector<uint8_t> EncodeDxg(const std::vector<TPictureCollectionItem>& items)
     const Surface& pic = item.Picture;
     if (pic.Empty() || pic.Width() > kDxgMaxPictureSide || pic.Height() > kDxgMaxPictureSide)
       throw Exception(where + "picture must be 1x1 to 4096x4096");
-    pixels += static_cast<uint64_t>(pic.Width()) * static_cast<uint64_t>(pic.Height());
-    if (pixels > kDxgMaxSetPixels)
-      throw Exception(where + "the pictures of a set may hold " + std::to_string(kDxgMaxSetPixels) +
-                      " pixels together");
     std::vector<uint8_t> png = pic.EncodePng();
 
     PutU32(out, static_cast<uint32_t>(item.Name.size()));
