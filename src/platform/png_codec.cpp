@@ -1,4 +1,4 @@
-// The one PNG codec of every target: stb_image decodes, stb_image_write encodes.
+// The one PNG decoder of every target: stb_image, with a memory budget for each decode.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -80,16 +80,12 @@ void* BudgetedRealloc(void* p, size_t size) {
 #define STBI_MALLOC(size) plat::BudgetedMalloc(size)
 #define STBI_REALLOC(p, size) plat::BudgetedRealloc(p, size)
 #define STBI_FREE(p) plat::BudgetedFree(p)
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
 
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/surface.h"
-#include "platform/sys_files.h"
 
 namespace plat {
 namespace {
@@ -129,11 +125,6 @@ class BudgetScope {
   DecodeBudget* previous_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // stb_image allocates its buffer for the compressed picture at the first IDAT chunk that holds
 // data, and copies an empty chunk before that into a null pointer, which is undefined. An empty
 // chunk carries nothing, so a file that has one is decoded from a copy without it. Returns the
@@ -162,38 +153,7 @@ std::pair<const uint8_t*, size_t> WithoutEmptyImageData(const uint8_t* data, siz
   return {copy.data(), copy.size()};
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
-
 }  // namespace
-
-std::vector<uint8_t> Surface::EncodePng() const {
-  if (Empty()) throw Exception("Cannot encode picture: it has no pixels");
-  std::vector<uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
-  size_t i = 0;
-  for (const TColor* p = Data(), *end = p + static_cast<size_t>(width_) * height_; p != end; ++p) {
-    const TColor c = *p;
-    rgb[i++] = static_cast<uint8_t>(c >> 16);
-    rgb[i++] = static_cast<uint8_t>(c >> 8);
-    rgb[i++] = static_cast<uint8_t>(c);
-  }
-  std::vector<uint8_t> out;
-  if (stbi_write_png_to_func(AppendBytes, &out, width_, height_, 3, rgb.data(), width_ * 3) == 0)
-    throw Exception("Cannot encode picture");
-  return out;
-}
-
-void Surface::SavePng(const std::string& path) const {
-  std::vector<uint8_t> png = EncodePng();
-  std::string reason;
-  FilePtr f(sys::OpenForWriting(path, reason));
-  bool ok = f && std::fwrite(png.data(), 1, png.size(), f.get()) == png.size();
-  if (f && std::fclose(f.release()) != 0) ok = false;
-  if (!ok) throw Exception("Cannot write \"" + path + "\"");
-}
 
 Surface Surface::DecodePng(const uint8_t* data, size_t size) {
   if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX))

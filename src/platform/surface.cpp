@@ -92,6 +92,16 @@ class FreedPixels {
   std::vector<Block> blocks_;
 };
 
+// Fills `count` pixels; black, which most fills are, as a byte fill.
+void FillPixels(TColor* p, size_t count, TColor color) {
+  color &= 0xFFFFFF;
+  if (color == 0) {
+    if (count > 0) std::memset(p, 0, count * sizeof(TColor));
+  } else {
+    std::fill(p, p + count, color);
+  }
+}
+
 std::shared_ptr<TColor[]> NewPixels(size_t count) {
   if (count == 0) return nullptr;
   TColor* p = FreedPixels::Instance().Take(count);
@@ -104,7 +114,7 @@ Surface::Surface(int width, int height, TColor fill)
     : width_(std::max(0, width)), height_(std::max(0, height)) {
   const size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
   pixels_ = NewPixels(count);
-  std::fill(pixels_.get(), pixels_.get() + count, fill & 0xFFFFFF);
+  FillPixels(pixels_.get(), count, fill);
 }
 
 void Surface::KeepFreedPixels(size_t bytes) { FreedPixels::Instance().SetLimit(bytes); }
@@ -127,8 +137,7 @@ bool Surface::operator==(const Surface& other) const {
 
 void Surface::Fill(TColor color) {
   if (Empty()) return;
-  TColor* p = Own();
-  std::fill(p, p + static_cast<size_t>(width_) * height_, color & 0xFFFFFF);
+  FillPixels(Own(), static_cast<size_t>(width_) * height_, color);
 }
 
 void Surface::FillRect(Rect r, TColor color) {
@@ -137,7 +146,7 @@ void Surface::FillRect(Rect r, TColor color) {
   if (x0 >= x1 || y0 >= y1) return;
   TColor* p = Own();
   for (int y = y0; y < y1; ++y)
-    std::fill(p + static_cast<size_t>(y) * width_ + x0, p + static_cast<size_t>(y) * width_ + x1, color & 0xFFFFFF);
+    FillPixels(p + static_cast<size_t>(y) * width_ + x0, static_cast<size_t>(x1 - x0), color);
 }
 
 void Surface::Blit(const Surface& src, Rect from, int x, int y, std::optional<TColor> transparent) {
@@ -148,13 +157,15 @@ void Surface::Blit(const Surface& src, Rect from, int x, int y, std::optional<TC
   from.h = std::min(from.h, src.Height() - from.y);
   if (from.w <= 0 || from.h <= 0 || Empty()) return;
   TColor* p = Own();
+  const TColor* s = src.Data();  // after Own(): `src` may be this picture
   for (int row = 0; row < from.h; ++row) {
     int dy = y + row;
     if (dy < 0 || dy >= height_) continue;
+    const TColor* line = s + static_cast<size_t>(from.y + row) * src.Width() + from.x;
     for (int col = 0; col < from.w; ++col) {
       int dx = x + col;
       if (dx < 0 || dx >= width_) continue;
-      TColor c = src.Pixel(from.x + col, from.y + row);
+      TColor c = line[col];
       if (transparent && c == (*transparent & 0xFFFFFF)) continue;
       p[static_cast<size_t>(dy) * width_ + dx] = c & 0xFFFFFF;
     }

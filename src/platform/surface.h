@@ -35,7 +35,7 @@ class Surface {
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
-  TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  TColor Pixel(int x, int y) const { return pixels_.get()[static_cast<size_t>(y) * width_ + x]; }
   void SetPixel(int x, int y, TColor c) { Own()[static_cast<size_t>(y) * width_ + x] = c & 0xFFFFFF; }
   const TColor* Data() const { return pixels_.get(); }
   // The pixels to write to (this picture's own from now on, copied if they were shared).
