@@ -74,6 +74,9 @@ int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool
       id = positions_.Add(state.data(), node, s);
       positions_.At(id).closed = kPassed;
     }
+    // The next position on the advised path hangs from this one: its way here must never change,
+    // or the chain of parents could close a loop.
+    positions_.At(id).closed |= kParentOfPath;
     return id;
   }
   const int32_t id = Admit(state.data(), node);

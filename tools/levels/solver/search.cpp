@@ -103,8 +103,8 @@ SolveResult Search::Run() {
   OpenEntry top{};
   while (Pop(top)) {
     Node& cur = positions_.At(top.id);
-    if (cur.closed || cur.g != top.g) continue;
-    cur.closed = 1;
+    if ((cur.closed & ~kParentOfPath) != 0 || cur.g != top.g) continue;
+    cur.closed |= 1;
     const uint16_t g = cur.g;
     const uint16_t weight = cur.weight;
     // The piece the last push moved: pushing it on continues one move of the feature search.
@@ -259,12 +259,12 @@ int32_t Search::Admit(const uint16_t* state, const Node& node) {
   const int32_t id = positions_.Find(state, s);
   if (id < 0) return positions_.Add(state, node, s);
   Node& stored = positions_.At(id);
-  if (node.g < stored.g && !stored.closed) {
+  if (node.g < stored.g && stored.closed == 0) {
     stored = node;
     return id;
   }
-  if (options_.revisit && stored.closed == kPassed) {
-    stored.closed = 0;
+  if (options_.revisit && (stored.closed & ~kParentOfPath) == kPassed) {
+    stored.closed &= kParentOfPath;
     stored.weight = std::min(stored.weight, node.weight);
     stored.h = node.h;
     return id;

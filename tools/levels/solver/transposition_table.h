@@ -20,10 +20,13 @@ struct Node {
   uint16_t weight;  // feature search: the moves on the way here that achieved nothing
   uint8_t dir;
   uint8_t run;     // pushes in that direction (more than one through a tunnel)
-  uint8_t closed;  // 1: expanded; kPassed: stored on an advised path, not queued (see `revisit`)
+  // 1: expanded; kPassed: stored on an advised path, not queued (see `revisit`); with
+  // kParentOfPath: an advised path goes on from here, so its parent is never replaced.
+  uint8_t closed;
 };
 
 constexpr uint8_t kPassed = 2;
+constexpr uint8_t kParentOfPath = 4;
 
 class TranspositionTable {
  public:
