@@ -260,7 +260,8 @@ std::vector<uint8_t> IcoFile(const std::vector<IcoImage>& images) {
   return out;
 }
 
-void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const std::vector<int>& sizes) {
+void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const std::vector<int>& sizes,
+                bool windows_icon) {
   namespace fs = std::filesystem;
   const Palette palette = Palette::Load(assets_dir + "/palette.txt");
   const std::string source = assets_dir + "/icon.txt";
@@ -272,6 +273,7 @@ void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const
     const fs::path png = dir / "vellorin.png";
     std::vector<uint32_t> argb = RasteriseIcon(icon, size);
     SaveRgbaPng(argb, size, png.string());
+    if (size > 256) continue;  // larger than an icon file holds (the web page's icons)
     IcoImage image{size, std::move(argb), {}};
     if (size == 256) {
       const std::string bytes = ReadTextFile(png.string());
@@ -282,6 +284,7 @@ void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const
   const fs::path scalable = fs::path(out_dir) / "scalable";
   fs::create_directories(scalable);
   WriteTextFile((scalable / "vellorin.svg").string(), IconSvg(icon));
+  if (!windows_icon) return;
   const fs::path windows = fs::path(out_dir) / "windows";
   fs::create_directories(windows);
   const std::vector<uint8_t> bytes = IcoFile(ico);

@@ -46,8 +46,10 @@ struct IcoImage {
 // (XP skips those). Raises plat::Exception for a size out of range or pixels that do not fit it.
 std::vector<uint8_t> IcoFile(const std::vector<IcoImage>& images);
 
-// Writes OUT_DIR/NxN/vellorin.png for each size of `sizes`, OUT_DIR/scalable/vellorin.svg and
-// OUT_DIR/windows/vellorin.ico (every size; 256 as PNG, the others as bitmaps).
-void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const std::vector<int>& sizes);
+// Writes OUT_DIR/NxN/vellorin.png for each size of `sizes`, OUT_DIR/scalable/vellorin.svg and, when
+// `windows_icon`, OUT_DIR/windows/vellorin.ico (every size up to 256; 256 as PNG, the smaller ones
+// as bitmaps).
+void WriteIcons(const std::string& assets_dir, const std::string& out_dir, const std::vector<int>& sizes,
+                bool windows_icon = false);
 
 }  // namespace vellorin::art

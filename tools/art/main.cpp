@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "                                           room drawn the way the game draws the board\n"
     "  vellorin-art icon ASSETS_DIR OUT_DIR [N...]  paint ASSETS_DIR/icon.txt as OUT_DIR/NxN/vellorin.png for\n"
     "                                           every desktop size (or the sizes N given) and\n"
-    "                                           OUT_DIR/scalable/vellorin.svg\n";
+    "                                           OUT_DIR/scalable/vellorin.svg; without sizes also\n"
+    "                                           OUT_DIR/windows/vellorin.ico (16 to 256 pixels)\n";
 
 }  // namespace
 
@@ -47,8 +48,10 @@ int main(int argc, char** argv) {
         }
         sizes.push_back(static_cast<int>(n));
       }
-      if (sizes.empty()) sizes = {16, 32, 48, 64, 128, 256};
-      vellorin::art::WriteIcons(argv[2], argv[3], sizes);
+      // Without sizes: the desktop's, and the Windows icon file of the same pictures.
+      const bool desktop = sizes.empty();
+      if (desktop) sizes = {16, 32, 48, 64, 128, 256};
+      vellorin::art::WriteIcons(argv[2], argv[3], sizes, desktop);
     } else if (command == "preview" && argc == 4) {
       vellorin::art::WritePreview(argv[2], argv[3]);
     } else {
