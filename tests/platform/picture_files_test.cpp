@@ -2,9 +2,11 @@
 // pixels they may declare, the bytes they may hold and the memory their data may unpack to; a file
 // changed in place is never served from the decoded cache; letter case and the system's reasons are
 // those of every other file; and a file swapped for a FIFO holds no load up.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -229,23 +231,23 @@ TEST_F(PictureFilesTest, DataUnpackingToFarMoreThanThePictureNeedsIsRefused) {
 TEST_F(PictureFilesTest, HugeFilesAreRefusedFromTheirSize) {
   struct Case {
     const char* name;
-    off_t size;
+    std::uintmax_t size;
     std::function<void(const std::string&)> load;
     const char* want;
   };
   TImage image(form_, Rect{});
   TDXImageList list;
   const Case cases[] = {
-      {"Menu.png", off_t{3} << 30, [&](const std::string& p) { image.LoadFromFile(p); }, "larger than 64 MiB"},
-      {"Menu2.png", (off_t{64} << 20) + 1, [&](const std::string& p) { Surface::LoadPng(p); }, "larger than 64 MiB"},
-      {"Tiles1.dxg", off_t{3} << 30, [&](const std::string& p) { list.LoadFromFile(p); }, "larger than 64 MiB"},
-      {"Music1.mid", (off_t{16} << 20) + 1, [&](const std::string& p) { LoadMidiFile(p); }, "too large"},
+      {"Menu.png", std::uintmax_t{3} << 30, [&](const std::string& p) { image.LoadFromFile(p); }, "larger than 64 MiB"},
+      {"Menu2.png", (std::uintmax_t{64} << 20) + 1, [&](const std::string& p) { Surface::LoadPng(p); }, "larger than 64 MiB"},
+      {"Tiles1.dxg", std::uintmax_t{3} << 30, [&](const std::string& p) { list.LoadFromFile(p); }, "larger than 64 MiB"},
+      {"Music1.mid", (std::uintmax_t{16} << 20) + 1, [&](const std::string& p) { LoadMidiFile(p); }, "too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = PathOf(c.name);
     { std::ofstream touch(path); }
-    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    fs::resize_file(path, c.size);  // sparse where the file system allows
     const std::string why = Failure([&] { c.load(path); });
     EXPECT_TRUE(Contains(why, path) && Contains(why, c.want)) << why;
   }
@@ -302,15 +304,18 @@ TEST_F(PictureFilesTest, MenuPictureLetterCaseAndReasons) {
   const std::string missing = PathOf("data/Nothing.png");
   EXPECT_EQ(Failure([&] { image.LoadFromFile(missing); }),
             "Cannot read picture \"" + missing + "\": " + std::strerror(ENOENT));
+#ifndef _WIN32  // permission bits are POSIX's
   if (::geteuid() != 0) {  // the superuser reads whatever the permissions say
     const std::string locked = PathOf("DATA/MENU.PNG");
     ::chmod(locked.c_str(), 0);
     EXPECT_EQ(Failure([&] { image.LoadFromFile(locked); }),
               "Cannot read picture \"" + locked + "\": " + std::strerror(EACCES));
   }
+#endif
   EXPECT_EQ(image.Picture, Surface(4, 4, 0x123456));  // unchanged by the failures
 }
 
+#ifndef _WIN32  // FIFOs are POSIX's
 // A file swapped for a FIFO and back while it is loaded over and over: each load reads the file, or
 // refuses the FIFO or the missing file, and none opens the FIFO to wait for a writer (the picture and
 // the music were once checked by path and then opened blocking). Any reader caught in a FIFO is let
@@ -388,6 +393,8 @@ TEST_F(PictureFilesTest, AFileSwappedForAFifoHoldsNoLoadUp) {
     ::unlink(path.c_str());
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace plat::testing
