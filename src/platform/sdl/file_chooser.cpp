@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/errors.h"
+#include "platform/sdl/portal_chooser.h"
 
 extern char** environ;
 
@@ -22,20 +23,14 @@ constexpr const char* kNoChooser =
     "No file chooser is available. To load custom levels, install your desktop's file-chooser portal "
     "(xdg-desktop-portal with xdg-desktop-portal-gtk or -kde), zenity or kdialog.";
 
-// "*.vrl;*.vrc" as the chooser wants it: "*.vrl *.vrc". The toolkit's "*.*" means every file.
+// "*.vrl;*.vrc" as the chooser wants it: "*.vrl *.vrc".
 std::string ChooserPatterns(const std::string& patterns) {
   std::string out;
-  std::stringstream in(patterns);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    size_t first = item.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    item = item.substr(first, item.find_last_not_of(' ') - first + 1);
-    if (item == "*.*") item = "*";
+  for (const std::string& glob : FilterGlobs(patterns)) {
     if (!out.empty()) out += ' ';
-    out += item;
+    out += glob;
   }
-  return out.empty() ? "*" : out;
+  return out;
 }
 
 // The chooser splits a filter at '|'; a bar inside the description would cut it short.

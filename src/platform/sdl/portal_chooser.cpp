@@ -129,20 +129,6 @@ class Writer {
   bool ok_ = true;
 };
 
-// "*.vrl;*.vrc" -> {"*.vrl", "*.vrc"}; the toolkit's "*.*" means every file.
-std::vector<std::string> Globs(const std::string& patterns) {
-  std::vector<std::string> out;
-  std::stringstream in(patterns);
-  std::string item;
-  while (std::getline(in, item, ';')) {
-    size_t first = item.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    item = item.substr(first, item.find_last_not_of(' ') - first + 1);
-    out.push_back(item == "*.*" ? "*" : item);
-  }
-  if (out.empty()) out.push_back("*");
-  return out;
-}
 
 MessagePtr OpenFileCall(const OpenDialogRequest& request, const std::string& parent_window,
                         const std::string& token) {
@@ -161,12 +147,12 @@ MessagePtr OpenFileCall(const OpenDialogRequest& request, const std::string& par
       DBusMessageIter list;
       if (!dbus_message_iter_open_container(v, DBUS_TYPE_ARRAY, "(sa(us))", &list)) return w.Check(false);
       for (const auto& [name, patterns] : request.filters)
-        w.Filter(&list, DBUS_TYPE_STRUCT, name, Globs(patterns));
+        w.Filter(&list, DBUS_TYPE_STRUCT, name, FilterGlobs(patterns));
       w.Check(dbus_message_iter_close_container(v, &list));
     });
     const auto& [name, patterns] = request.filters.front();
     w.Option(&options, "current_filter", "(sa(us))",
-             [&](DBusMessageIter* v) { w.Filter(v, DBUS_TYPE_STRUCT, name, Globs(patterns)); });
+             [&](DBusMessageIter* v) { w.Filter(v, DBUS_TYPE_STRUCT, name, FilterGlobs(patterns)); });
   }
   if (!request.initialDir.empty()) {
     // A byte string with its terminating zero, as the portal wants file names.
@@ -233,6 +219,20 @@ DialogAnswer FirstUri(DBusMessageIter* results) {
 }
 
 }  // namespace
+
+std::vector<std::string> FilterGlobs(const std::string& patterns) {
+  std::vector<std::string> out;
+  std::stringstream in(patterns);
+  std::string item;
+  while (std::getline(in, item, ';')) {
+    size_t first = item.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    item = item.substr(first, item.find_last_not_of(' ') - first + 1);
+    out.push_back(item == "*.*" ? "*" : item);
+  }
+  if (out.empty()) out.push_back("*");
+  return out;
+}
 
 DialogAnswer PathOfFileUri(const std::string& uri) {
   std::string rest;

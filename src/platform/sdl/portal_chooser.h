@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -16,6 +17,10 @@ namespace plat {
 // "file:///levels/my%20level.vrc" -> "/levels/my level.vrc"; nothing for another scheme or a
 // malformed escape.
 DialogAnswer PathOfFileUri(const std::string& uri);
+
+// A filter's patterns as globs: "*.vrl;*.vrc" -> {"*.vrl", "*.vrc"}; the toolkit's "*.*" means every
+// file, and no pattern at all means every file too.
+std::vector<std::string> FilterGlobs(const std::string& patterns);
 
 // One OpenFile request. Not thread-safe: one thread at a time uses it (the constructor's, then the
 // waiting thread, then the destructor's).
