@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "commands/commands.h"
@@ -92,6 +93,34 @@ TEST(ReplayCommand, SaysWhetherTheMovesCompleteTheLevel) {
       EXPECT_EQ(r.out, file + ": " + c.out + "\n") << file << " " << c.moves;
       EXPECT_EQ(r.err, *c.err ? file + ": " + c.err + "\n" : "") << file << " " << c.moves;
     }
+  }
+}
+
+// `replay LEVEL -` reads the moves from standard input, with blanks and line ends between them, and
+// stops at a bound instead of reading an endless pipe into memory.
+TEST(ReplayCommand, ReadsMovesFromStandardInputUpToABound) {
+  vellorin::test::TempDir dir;
+  const std::string text = dir.path() + "/two.txt";
+  std::ofstream(text) << kTwoBoxes;
+  struct Case {
+    std::string input;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"RR\nld R\n", 0, text + ": complete after 5 moves, 3 pushes\n", ""},
+      {std::string(kMaxReplayMoveBytes + 1, 'l'), 1, "",
+       "standard input: more than " + std::to_string(kMaxReplayMoveBytes) + " bytes of moves\n"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.input);
+    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+    const Outcome r = Command(RunReplay, {text, "-"});
+    std::cin.rdbuf(saved);
+    std::cin.clear();
+    EXPECT_EQ(r.status, c.status) << c.input.size();
+    EXPECT_EQ(r.out, c.out) << c.input.size();
+    EXPECT_EQ(r.err, c.err) << c.input.size();
   }
 }
 

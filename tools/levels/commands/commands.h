@@ -2,6 +2,7 @@
 // `out`, its problems to `err` (one line each).
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 
 #include "commands/arguments.h"
@@ -13,6 +14,8 @@ int RunImport(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunExport(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err);
+// `replay LEVEL -` reads at most this much from standard input.
+constexpr size_t kMaxReplayMoveBytes = 8u << 20;
 int RunCheck(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunRender(const Arguments& args, std::ostream& out, std::ostream& err);
 int RunGenerate(const Arguments& args, std::ostream& out, std::ostream& err);

@@ -92,9 +92,16 @@ int RunReplay(const Arguments& args, std::ostream& out, std::ostream& err) {
   const std::string& path = args.operands[0];
   std::string moves = args.operands[1];
   if (moves == "-") {
-    std::ostringstream s;
-    s << std::cin.rdbuf();
-    moves = s.str();
+    // Read in pieces and stop at a bound, so an endless pipe cannot take all memory.
+    moves.clear();
+    char piece[1 << 16];
+    while (std::cin.read(piece, sizeof piece) || std::cin.gcount() > 0) {
+      moves.append(piece, static_cast<size_t>(std::cin.gcount()));
+      if (moves.size() > kMaxReplayMoveBytes) {
+        err << "standard input: more than " << kMaxReplayMoveBytes << " bytes of moves\n";
+        return 1;
+      }
+    }
   }
   ReplayResult r;
   if (LooksLikeLevelFile(path)) {
