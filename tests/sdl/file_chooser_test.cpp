@@ -17,6 +17,7 @@
 
 #include "platform/errors.h"
 #include "platform/sdl/file_chooser.h"
+#include "answer_collector.h"
 
 namespace plat {
 namespace {
@@ -58,34 +59,7 @@ TEST(ZenityArgumentsTest, NoFolderNoFilters) {
   EXPECT_EQ(args[4], "--file-filter=A/B | *.a *.b");
 }
 
-// Collects the one answer a chooser gives.
-class Answer {
- public:
-  std::function<void(DialogAnswer)> Receiver() {
-    return [this](DialogAnswer a) {
-      std::lock_guard lock(mutex_);
-      answer_ = std::move(a);
-      ++calls_;
-      cv_.notify_all();
-    };
-  }
-  // The answer, once it came within a generous time.
-  DialogAnswer Wait() {
-    std::unique_lock lock(mutex_);
-    EXPECT_TRUE(cv_.wait_for(lock, std::chrono::seconds(10), [this] { return calls_ > 0; }));
-    return answer_;
-  }
-  int Calls() {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  DialogAnswer answer_;
-  int calls_ = 0;
-};
+using AnswerCollector = test::AnswerCollector;
 
 class FileChooserTest : public ::testing::Test {
  protected:
@@ -129,7 +103,7 @@ TEST_F(FileChooserTest, ChosenPathArrivesExactlyAndArgumentsAreNotSplit) {
   // Each argument on a line of its own: a shell in between would have split the filters at blanks.
   FakeChooser("for a in \"$@\"; do echo \"$a\"; done > \"" + (dir_ / "args").string() +
               "\"\nprintf '/levels/my level \\303\\251.vrc\\n'");
-  Answer answer;
+  AnswerCollector answer;
   {
     FileChooser chooser(GameRequest(), answer.Receiver());
     EXPECT_EQ(answer.Wait(), DialogAnswer("/levels/my level \xC3\xA9.vrc"));
@@ -155,14 +129,14 @@ TEST_F(FileChooserTest, CancelAndFailureGiveNoPath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeChooser(c.body);
-    Answer answer;
+    AnswerCollector answer;
     FileChooser chooser({}, answer.Receiver());
     EXPECT_EQ(answer.Wait(), std::nullopt);
   }
 }
 
 TEST_F(FileChooserTest, MissingChooserRaisesAtOnce) {
-  Answer answer;
+  AnswerCollector answer;
   try {
     FileChooser chooser(GameRequest(), answer.Receiver());
     FAIL() << "a chooser started without a program";
@@ -180,7 +154,7 @@ TEST_F(FileChooserTest, KdialogWhenZenityIsMissingAndFirstOnKde) {
                   "\"\necho '/levels/k.vrc'",
               "kdialog");
   {
-    Answer answer;
+    AnswerCollector answer;
     FileChooser chooser(GameRequest(), answer.Receiver());
     EXPECT_EQ(answer.Wait(), DialogAnswer("/levels/k.vrc"));
   }
@@ -192,7 +166,7 @@ TEST_F(FileChooserTest, KdialogWhenZenityIsMissingAndFirstOnKde) {
   for (const auto& [desktop, first] : {std::pair{"GNOME", "zenity"}, std::pair{"KDE", "kdialog"}}) {
     SCOPED_TRACE(desktop);
     setenv("XDG_CURRENT_DESKTOP", desktop, 1);
-    Answer answer;
+    AnswerCollector answer;
     FileChooser chooser({}, answer.Receiver());
     answer.Wait();
     EXPECT_EQ(Read("args").substr(0, Read("args").find('\n')), first);
@@ -202,7 +176,7 @@ TEST_F(FileChooserTest, KdialogWhenZenityIsMissingAndFirstOnKde) {
 TEST_F(FileChooserTest, ShutdownEndsAnOpenChooserWithoutAnswering) {
   // The sleep is a second process holding the pipe: ending only the first would leave us waiting.
   FakeChooser(": > \"" + (dir_ / "started").string() + "\"; /bin/sleep 60; echo /late.vrl");
-  Answer answer;
+  AnswerCollector answer;
   auto start = std::chrono::steady_clock::now();
   {
     FileChooser chooser({}, answer.Receiver());

@@ -26,6 +26,7 @@
 #include "platform/errors.h"
 #include "platform/sdl/file_chooser.h"
 #include "platform/sdl/portal_chooser.h"
+#include "answer_collector.h"
 
 extern char** environ;
 
@@ -310,33 +311,7 @@ class FakePortal {
   Seen seen_;
 };
 
-// Collects the one answer a chooser gives.
-class Answers {
- public:
-  std::function<void(DialogAnswer)> Receiver() {
-    return [this](DialogAnswer a) {
-      std::lock_guard lock(mutex_);
-      answer_ = std::move(a);
-      ++calls_;
-      cv_.notify_all();
-    };
-  }
-  DialogAnswer Wait() {
-    std::unique_lock lock(mutex_);
-    EXPECT_TRUE(cv_.wait_for(lock, 10s, [this] { return calls_ > 0; })) << "no answer came";
-    return answer_;
-  }
-  int Calls() {
-    std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  DialogAnswer answer_;
-  int calls_ = 0;
-};
+using AnswerCollector = test::AnswerCollector;
 
 OpenDialogRequest GameRequest() {
   return {"/home/p/levels", {{"Vellorin Levels (*.vrl; *.vrc)", "*.vrl;*.vrc"}, {"All Files (*.*)", "*.*"}}};
@@ -383,7 +358,7 @@ class PortalChooserTest : public ::testing::Test {
 TEST_F(PortalChooserTest, OpenFileCarriesTheRequestAndTheChosenFileArrives) {
   FakePortal portal(bus_->Address(), Reply::kChoose, "file:///levels/my%20level%20%C3%A9.vrc");
   FakeZenity("/from/zenity.vrl");  // present, but the portal comes first
-  Answers answers;
+  AnswerCollector answers;
   {
     FileChooser chooser(GameRequest(), answers.Receiver(), "x11:1c00007");
     EXPECT_EQ(answers.Wait(), DialogAnswer("/levels/my level \xC3\xA9.vrc"));
@@ -419,7 +394,7 @@ TEST_F(PortalChooserTest, AnswersWithoutAFileGiveNoPath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakePortal portal(bus_->Address(), c.reply, c.uri);
-    Answers answers;
+    AnswerCollector answers;
     FileChooser chooser({}, answers.Receiver());
     EXPECT_EQ(answers.Wait(), c.expected);
     // No folder and no filters: the options leave them out.
@@ -432,14 +407,14 @@ TEST_F(PortalChooserTest, WithoutAPortalTheChooserProgramOrAMessage) {
   FakeZenity("/from/zenity.vrl");
   {
     SCOPED_TRACE("no portal on the bus");
-    Answers answers;
+    AnswerCollector answers;
     FileChooser chooser({}, answers.Receiver());
     EXPECT_EQ(answers.Wait(), DialogAnswer("/from/zenity.vrl"));
   }
   {
     SCOPED_TRACE("a portal without the file chooser");
     FakePortal portal(bus_->Address(), Reply::kNoFileChooser);
-    Answers answers;
+    AnswerCollector answers;
     FileChooser chooser({}, answers.Receiver());
     EXPECT_EQ(answers.Wait(), DialogAnswer("/from/zenity.vrl"));
     EXPECT_EQ(portal.Get().calls, 1);
@@ -447,7 +422,7 @@ TEST_F(PortalChooserTest, WithoutAPortalTheChooserProgramOrAMessage) {
   {
     SCOPED_TRACE("no portal and no program");
     fs::remove(dir_ / "zenity");
-    Answers answers;
+    AnswerCollector answers;
     EXPECT_THROW(FileChooser({}, answers.Receiver()), Exception);
     EXPECT_EQ(answers.Calls(), 0);
   }
@@ -455,7 +430,7 @@ TEST_F(PortalChooserTest, WithoutAPortalTheChooserProgramOrAMessage) {
 
 TEST_F(PortalChooserTest, ShutdownClosesAnOpenDialogWithoutAnswering) {
   FakePortal portal(bus_->Address(), Reply::kKeepOpen);
-  Answers answers;
+  AnswerCollector answers;
   auto start = std::chrono::steady_clock::now();
   {
     FileChooser chooser({}, answers.Receiver());
@@ -470,7 +445,7 @@ TEST_F(PortalChooserTest, ShutdownClosesAnOpenDialogWithoutAnswering) {
 
 TEST_F(PortalChooserTest, APortalThatGoesAwayCountsAsCancel) {
   FakePortal portal(bus_->Address(), Reply::kKeepOpen);
-  Answers answers;
+  AnswerCollector answers;
   FileChooser chooser({}, answers.Receiver());
   ASSERT_TRUE(portal.WaitFor([](const Seen& s) { return s.calls == 1; }));
   portal.Leave();
