@@ -128,13 +128,15 @@ struct Seen {
   std::vector<Filter> filters;
   std::optional<Filter> current_filter;
   int closes = 0;
+  int held = 0;  // OpenFile calls whose reply is kept back
 };
 
 // The portal: org.freedesktop.portal.Desktop with OpenFile, answering on its own thread.
 class FakePortal {
  public:
-  FakePortal(const std::string& address, Reply reply, std::string uri = {})
-      : reply_(reply), uri_(std::move(uri)) {
+  // `hold`: OpenFile's reply is kept back until Release, as while the bus is still starting a portal.
+  FakePortal(const std::string& address, Reply reply, std::string uri = {}, bool hold = false)
+      : reply_(reply), uri_(std::move(uri)), hold_(hold) {
     DBusError error;
     dbus_error_init(&error);
     connection_ = dbus_connection_open_private(address.c_str(), &error);
@@ -147,7 +149,11 @@ class FakePortal {
     }
     thread_ = std::thread([this] { Serve(); });
   }
-  ~FakePortal() { Leave(); }
+  ~FakePortal() {
+    Leave();
+    if (held_ != nullptr) dbus_message_unref(held_);
+  }
+  void Release() { released_ = true; }
 
   // Ends the portal: its name leaves the bus.
   void Leave() {
@@ -254,11 +260,22 @@ class FakePortal {
   void Serve() {
     while (!stop_) {
       DBusMessage* m = dbus_connection_pop_message(connection_);
+      if (held_ != nullptr && released_) {
+        Answer(held_);
+        dbus_message_unref(held_);
+        held_ = nullptr;
+      }
       if (m == nullptr) {
         dbus_connection_read_write(connection_, 20);
         continue;
       }
-      if (dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile")) {
+      if (dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile") && hold_ &&
+          !released_) {
+        held_ = dbus_message_ref(m);
+        std::lock_guard lock(mutex_);
+        ++seen_.held;
+        cv_.notify_all();
+      } else if (dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile")) {
         Answer(m);
       } else if (dbus_message_is_method_call(m, "org.freedesktop.portal.Request", "Close")) {
         std::lock_guard lock(mutex_);
@@ -297,12 +314,16 @@ class FakePortal {
     std::lock_guard lock(mutex_);
     seen.calls = seen_.calls + 1;
     seen.closes = seen_.closes;
+    seen.held = seen_.held;
     seen_ = seen;
     cv_.notify_all();
   }
 
   Reply reply_;
   std::string uri_;
+  bool hold_ = false;
+  std::atomic<bool> released_ = false;
+  DBusMessage* held_ = nullptr;
   DBusConnection* connection_ = nullptr;
   std::atomic<bool> stop_ = false;
   std::thread thread_;
@@ -441,6 +462,43 @@ TEST_F(PortalChooserTest, ShutdownClosesAnOpenDialogWithoutAnswering) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_TRUE(portal.WaitFor([](const Seen& s) { return s.closes == 1; })) << "the dialog was not closed";
   EXPECT_EQ(answers.Calls(), 0);
+}
+
+// A portal the bus must start first answers late. The game's thread does not wait for it: the chooser's
+// own thread does, and falls back to the chooser program when the portal then refuses the request.
+TEST_F(PortalChooserTest, APortalThatAnswersLateIsWaitedForOnTheChoosersThread) {
+  FakeZenity("/from/zenity.vrl");
+  const struct {
+    const char* what;
+    Reply reply;
+    DialogAnswer expected;
+  } cases[] = {
+      {"it takes the request", Reply::kChoose, "/late/a.vrl"},
+      {"it refuses the request", Reply::kNoFileChooser, "/from/zenity.vrl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePortal portal(bus_->Address(), c.reply, "file:///late/a.vrl", true);
+    AnswerCollector answers;
+    FileChooser chooser({}, answers.Receiver());  // returns while the reply is still kept back
+    ASSERT_TRUE(portal.WaitFor([](const Seen& s) { return s.held == 1; }));
+    EXPECT_FALSE(chooser.Finished());
+    portal.Release();
+    EXPECT_EQ(answers.Wait(), c.expected);
+    EXPECT_EQ(portal.Get().closes, 0);
+  }
+  {
+    SCOPED_TRACE("the game shuts down first");
+    FakePortal portal(bus_->Address(), Reply::kKeepOpen, {}, true);
+    AnswerCollector answers;
+    {
+      FileChooser chooser({}, answers.Receiver());
+      ASSERT_TRUE(portal.WaitFor([](const Seen& s) { return s.held == 1; }));
+    }
+    // The dialog that may still come up is closed on the path the request's token gives it.
+    EXPECT_TRUE(portal.WaitFor([](const Seen& s) { return s.closes == 1; })) << "the dialog was not closed";
+    EXPECT_EQ(answers.Calls(), 0);
+  }
 }
 
 TEST_F(PortalChooserTest, APortalThatGoesAwayCountsAsCancel) {

@@ -111,13 +111,14 @@ FileChooser::FileChooser(const OpenDialogRequest& request, std::function<void(Di
     : done_(std::move(done)) {
   portal_ = PortalRequest::Open(request, parent_window);
   if (portal_) {
-    waiter_ = std::thread([this] { WaitForPortal(); });
+    waiter_ = std::thread([this, request] { WaitForPortal(request); });
     return;
   }
-  StartProgram(request);
+  const int output = StartProgram(request);
+  waiter_ = std::thread([this, output] { WaitForAnswer(output); });
 }
 
-void FileChooser::StartProgram(const OpenDialogRequest& request) {
+int FileChooser::StartProgram(const OpenDialogRequest& request) {
   std::string program = ChooserProgram();
   if (program.empty()) throw Exception(kNoChooser);
 
@@ -146,7 +147,7 @@ void FileChooser::StartProgram(const OpenDialogRequest& request) {
     if (rc == ENOENT || rc == EACCES) throw Exception(kNoChooser);
     throw Exception(std::string("Cannot start the file chooser: ") + strerror(rc));
   }
-  waiter_ = std::thread([this, fd = fds[0]] { WaitForAnswer(fd); });
+  return fds[0];
 }
 
 void FileChooser::WaitForAnswer(int output_fd) {
@@ -174,8 +175,30 @@ void FileChooser::WaitForAnswer(int output_fd) {
   Answer(std::move(answer));
 }
 
-void FileChooser::WaitForPortal() {
-  Answer(portal_->Wait(stop_));
+void FileChooser::WaitForPortal(const OpenDialogRequest& request) {
+  DialogAnswer answer = portal_->Wait(stop_);
+  if (!portal_->Refused()) {
+    Answer(std::move(answer));
+    return;
+  }
+  // A portal the bus had to start did not take the request after all: the chooser program instead.
+  // Started under the lock, so that the destructor either finds it to end or keeps it from starting.
+  int output = -1;
+  {
+    std::lock_guard lock(mutex_);
+    if (!abandoned_) {
+      try {
+        output = StartProgram(request);
+      } catch (const Exception&) {
+        // No program either; nobody is left to tell on this thread, so it counts as Cancel.
+      }
+    }
+  }
+  if (output < 0) {
+    Answer(std::nullopt);
+    return;
+  }
+  WaitForAnswer(output);
 }
 
 void FileChooser::Answer(DialogAnswer answer) {

@@ -24,11 +24,12 @@ std::vector<std::string> ZenityArguments(const OpenDialogRequest& request);
 // The same for kdialog: title, start folder ("." when none) and its "patterns|description" lines.
 std::vector<std::string> KdialogArguments(const OpenDialogRequest& request);
 
-// One running chooser. The constructor starts it and returns once the portal has taken the request
-// (at once when a portal runs; a portal the bus must start first takes a moment) or the program is
-// started; `done` later receives the chosen path exactly as the chooser gave it (a program's output
-// without the final newline), or nothing on Cancel, on another thread. Raises plat::Exception with
-// a message for the player when neither a portal nor a chooser program is there.
+// One running chooser. The constructor starts it and returns once a running portal has taken the
+// request or the program is started; a portal the bus must start first is waited for on the
+// chooser's thread, which falls back to the program if that portal does not take the request.
+// `done` later receives the chosen path exactly as the chooser gave it (a program's output without
+// the final newline), or nothing on Cancel, on another thread. Raises plat::Exception with a message
+// for the player when neither a portal nor a chooser program is there.
 // `parent_window` is the game window in the portal's form ("x11:HEX"), or empty.
 class FileChooser {
  public:
@@ -43,9 +44,10 @@ class FileChooser {
   bool Finished() const { return finished_; }
 
  private:
-  void StartProgram(const OpenDialogRequest& request);
+  // Starts the chooser program; the read end of its output.
+  int StartProgram(const OpenDialogRequest& request);
   void WaitForAnswer(int output_fd);
-  void WaitForPortal();
+  void WaitForPortal(const OpenDialogRequest& request);
   void Answer(DialogAnswer answer);
 
   std::function<void(DialogAnswer)> done_;

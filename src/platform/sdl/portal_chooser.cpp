@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -282,41 +283,97 @@ std::unique_ptr<PortalRequest> PortalRequest::Open(const OpenDialogRequest& requ
     return nullptr;
 
   MessagePtr call = OpenFileCall(request, parent_window, token);
-  if (!call) return nullptr;
-  // A portal not yet running is started by the bus first, which takes a moment; the bus's own
-  // limit for that is 25 s.
-  MessagePtr reply(dbus_connection_send_with_reply_and_block(connection.get(), call.get(),
-                                                             DBUS_TIMEOUT_USE_DEFAULT, &error.e));
-  if (!reply) {
-    // No answer in time: a dialog may still come up; take it away before falling back.
-    if (dbus_error_has_name(&error.e, DBUS_ERROR_NO_REPLY) ||
-        dbus_error_has_name(&error.e, DBUS_ERROR_TIMEOUT))
-      SendClose(connection.get(), kPortal, expected);
+  dbus_uint32_t serial = 0;
+  if (!call || !dbus_connection_send(connection.get(), call.get(), &serial)) return nullptr;
+  std::unique_ptr<PortalRequest> r(new PortalRequest(connection.release(), serial, std::move(expected)));
+  // A running portal takes the request (or refuses it) at once. One the bus must start first takes
+  // longer; the game goes on meanwhile and the waiting thread sees what becomes of it.
+  if (r->AwaitTaken(std::chrono::steady_clock::now() + std::chrono::milliseconds(250), nullptr) == Taken::kNo)
     return nullptr;
-  }
-  const char* handle = nullptr;
-  if (!dbus_message_get_args(reply.get(), &error.e, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID))
-    return nullptr;
-  const char* sender = dbus_message_get_sender(reply.get());
-  return std::unique_ptr<PortalRequest>(
-      new PortalRequest(connection.release(), handle, sender != nullptr ? sender : kPortal));
+  return r;
 }
 
-PortalRequest::PortalRequest(DBusConnection* connection, std::string handle, std::string portal)
-    : connection_(connection), handle_(std::move(handle)), portal_(std::move(portal)) {}
+PortalRequest::PortalRequest(DBusConnection* connection, uint32_t serial, std::string handle)
+    : connection_(connection),
+      serial_(serial),
+      handle_(std::move(handle)),
+      portal_(kPortal),
+      // The bus's own limit for starting a service.
+      deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(25)) {}
 
 PortalRequest::~PortalRequest() {
-  if (!answered_ && dbus_connection_get_is_connected(connection_)) SendClose(connection_, portal_, handle_);
+  // Not yet taken: the dialog may still come up, on the path our token gave it.
+  if (!answered_ && !refused_ && dbus_connection_get_is_connected(connection_))
+    SendClose(connection_, portal_, handle_);
+  for (DBusMessage* m : early_) dbus_message_unref(m);
   ConnectionCloser()(connection_);
 }
 
-DialogAnswer PortalRequest::Wait(const std::atomic<bool>& stop) {
-  while (!stop) {
+PortalRequest::Taken PortalRequest::AwaitTaken(std::chrono::steady_clock::time_point until,
+                                               const std::atomic<bool>* stop) {
+  while (!taken_ && (stop == nullptr || !*stop)) {
     MessagePtr message(dbus_connection_pop_message(connection_));
     if (!message) {
-      // Nothing queued: read for up to 100 ms; false once the bus is gone.
-      if (!dbus_connection_read_write(connection_, 100) &&
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return Taken::kNotYet;
+      if (!dbus_connection_read_write(connection_, static_cast<int>(std::min<int64_t>(left.count(), 100))) &&
           dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_COMPLETE) {
+        refused_ = true;  // the bus is gone
+        return Taken::kNo;
+      }
+      continue;
+    }
+    DBusMessage* m = message.get();
+    const int type = dbus_message_get_type(m);
+    if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) &&
+        dbus_message_get_reply_serial(m) == serial_) {
+      Error error;
+      const char* handle = nullptr;
+      if (type == DBUS_MESSAGE_TYPE_ERROR ||
+          !dbus_message_get_args(m, &error.e, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID)) {
+        refused_ = true;
+        return Taken::kNo;
+      }
+      handle_ = handle;
+      if (const char* sender = dbus_message_get_sender(m); sender != nullptr) portal_ = sender;
+      taken_ = true;
+      break;
+    }
+    early_.push_back(message.release());  // a signal that came first, for Wait
+  }
+  return taken_ ? Taken::kYes : Taken::kNotYet;
+}
+
+DBusMessage* PortalRequest::NextMessage(bool& gone) {
+  gone = false;
+  if (!early_.empty()) {
+    DBusMessage* m = early_.front();
+    early_.pop_front();
+    return m;
+  }
+  if (DBusMessage* m = dbus_connection_pop_message(connection_)) return m;
+  // Nothing queued: read for up to 100 ms; false once the bus is gone.
+  gone = !dbus_connection_read_write(connection_, 100) &&
+         dbus_connection_get_dispatch_status(connection_) == DBUS_DISPATCH_COMPLETE;
+  return nullptr;
+}
+
+DialogAnswer PortalRequest::Wait(const std::atomic<bool>& stop) {
+  if (!taken_) {
+    const Taken taken = AwaitTaken(deadline_, &stop);
+    if (taken == Taken::kNo || (taken == Taken::kNotYet && !stop)) {
+      // Refused, or never started: take away a dialog that might still come up, and say so.
+      if (taken == Taken::kNotYet && dbus_connection_get_is_connected(connection_))
+        SendClose(connection_, portal_, handle_);
+      refused_ = true;
+      return std::nullopt;
+    }
+  }
+  while (!stop) {
+    bool gone = false;
+    MessagePtr message(NextMessage(gone));
+    if (!message) {
+      if (gone) {
         answered_ = true;
         return std::nullopt;
       }
