@@ -29,7 +29,10 @@ solver's time limits).
               [--seconds S] [--final-seconds S] [--only TITLE]
 
 Block lines: "Title:", "Idea:", "Haul: N" (pulls that take the boxes off the aims, default four a
-box), "Pulls: N" (pulls of any piece after that, default 60).
+box), "Pulls: N" (pulls of any piece after that, default 60), and the idea's wishes: "Runs: R" (runs
+per box wanted), "Effort: N" (at most N positions searched: keeps a breather easy), "Boxes: N" (the
+fewest boxes the filler drop may leave, default 4). A candidate that misses a wish ranks below every
+one that meets it.
 """
 import argparse
 import json
@@ -216,12 +219,20 @@ def walls_hurt(r):
     return weak
 
 
-def score(r):
+def score(r, want=None):
+    """The candidate's worth, None when it is rejected. `want` holds the idea's own wishes
+    ("Runs:", "Effort:"): a candidate that misses one ranks below every one that meets it."""
     # No detour, or a moving wall that only decorates: rejected.
     if r is None or not r['solved'] or r['bound'] is None or r['pushes'] <= r['bound'] or walls_hurt(r):
         return None
-    return (2 * r['detour_share'] + min(r['runs_per_box'], 4) + math.log10(r['searched'] + 1) / 2
-            - 0.05 * len(r['unentered']) - 0.1 * max(0, r['floor_per_box'] - 8))
+    s = (2 * r['detour_share'] + min(r['runs_per_box'], 4) + math.log10(r['searched'] + 1) / 2
+         - 0.05 * len(r['unentered']) - 0.1 * max(0, r['floor_per_box'] - 8))
+    want = want or {}
+    if r['runs_per_box'] < want.get('runs', 0):
+        s -= 10
+    if 'effort' in want and r['searched'] > want['effort']:
+        s -= 10
+    return s
 
 
 def final_position(rows, solution):
@@ -266,10 +277,12 @@ def cell_of(lay_rows, r, column, row):
     return (column - 1 - (20 - w) // 2, row - 1 - (20 - h) // 2)
 
 
-def trim(tool, rows, r, seconds):
+def trim(tool, rows, r, seconds, want=None):
     """Drops filler boxes, then walls off the cells no solution enters."""
+    want = want or {}
     changed = True
-    while changed and r['boxes'] > 4:  # four boxes at least: depth from interaction
+    # Four boxes at least (depth from interaction), or the idea's "Boxes:".
+    while changed and r['boxes'] > want.get('boxes', 4):
         changed = False
         ends = final_position(rows, r['solution'])
         texts, drops = [], []
@@ -279,7 +292,8 @@ def trim(tool, rows, r, seconds):
             drops.append(drop)
         for drop, dr in zip(drops, rate(tool, texts, seconds)):
             if (dr and score(dr) is not None and dr['detour_share'] >= r['detour_share'] - 1e-9
-                    and dr['searched'] >= r['searched']):
+                    and dr['searched'] >= r['searched']
+                    and (not want or score(dr, want) >= score(r, want) - 5)):
                 rows, r, changed = drop, dr, True
                 break
     if r['unentered']:
@@ -357,10 +371,11 @@ def main():
             if r is not None:
                 cands.append(draw(lay, *r))
         cands += farthest(args.solver, rows, args.keep, args.states)
+        want = {k: float(meta[k]) for k in ('runs', 'effort', 'boxes') if k in meta}
         rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
         best = None
         for c, r in zip(cands, rated):
-            s = score(r)
+            s = score(r, want)
             if s is not None and (best is None or s > best[0]):
                 best = (s, c, r)
         if best is None:
@@ -369,7 +384,7 @@ def main():
                   f'{solved} solved, none with a detour)', file=sys.stderr)
             continue
         _, rows_best, r = best
-        rows_best, r = trim(args.solver, rows_best, r, args.seconds)
+        rows_best, r = trim(args.solver, rows_best, r, args.seconds, want)
         rows_best = tidy(rows_best)
         final = rate(args.solver, [level_text(rows_best)], args.final_seconds)[0]
         if final and final['solved']:
