@@ -22,17 +22,18 @@ The candidates are rated together (`rate --json`), and the best is kept:
 
 The winner is rated once more with --final-seconds (the stored solution is the best the solver finds
 in that time) and printed as level text with its "Solution:" lines; the idea is kept as a comment.
-A level depends only on its drawing (not its title), --seed, --tries, --keep and --states (and the
-solver's time limits).
+A level depends only on its drawing and its block lines (not its title), --seed, --tries, --keep and
+--states (and the solver's time limits).
 
     design.py IDEAS.layout --solver build/release/tools/vellorin-levels [--tries N] [--seed S]
               [--seconds S] [--final-seconds S] [--only TITLE]
 
 Block lines: "Title:", "Idea:", "Haul: N" (pulls that take the boxes off the aims, default four a
-box), "Pulls: N" (pulls of any piece after that, default 60), and the idea's wishes: "Runs: R" (runs
-per box wanted), "Effort: N" (at most N positions searched: keeps a breather easy), "Boxes: N" (the
-fewest boxes the filler drop may leave, default 4). A candidate that misses a wish ranks below every
-one that meets it.
+box), "Pulls: N" (pulls of any piece after that, default 60), "Seed: N" (other random games for this
+idea alone), and the idea's wishes: "Runs: R" (runs per box), "Detour: D" (the detour share, 0.25 for
+25 %), "Effort: N" (at most N positions searched: keeps a breather easy), "Boxes: N" (the fewest boxes
+the filler drop may leave, default 4). A candidate that misses a wish ranks below every one that
+meets it.
 """
 import argparse
 import json
@@ -42,8 +43,220 @@ import random
 import subprocess
 import sys
 import tempfile
+from collections import deque
 
-from scramble import DIRS, Layout, draw, parse_blocks, reach, scramble
+DIRS = {'l': (-1, 0), 'r': (1, 0), 'u': (0, -1), 'd': (0, 1)}
+
+
+def parse_blocks(text):
+    blocks, cur = [], []
+    for line in text.splitlines() + ['']:
+        if line.strip() == '':
+            if cur:
+                blocks.append(cur)
+            cur = []
+        elif not line.startswith(';'):
+            cur.append(line.rstrip())
+    out = []
+    for b in blocks:
+        meta, rows = {}, []
+        for line in b:
+            head = line.split(':', 1)[0]
+            if ':' in line and head.strip().isalpha() and head.strip()[0].isupper():
+                meta[head.strip().lower()] = line.split(':', 1)[1].strip()
+            else:
+                rows.append(line)
+        out.append((meta, rows))
+    return out
+
+
+class Layout:
+    def __init__(self, rows):
+        self.rows = rows
+        self.h = len(rows)
+        self.w = max(len(r) for r in rows)
+        self.cell = {}
+        self.aims, self.walls, self.player = [], [], None
+        for y, r in enumerate(rows):
+            for x, c in enumerate(r.ljust(self.w)):
+                p = (x, y)
+                self.cell[p] = c
+                if c in '.*+':
+                    self.aims.append(p)
+                if c == '&':
+                    self.walls.append(p)
+                if c in '@+':
+                    self.player = p
+        start = self.player or self.aims[0]
+        # The inside: what a walk from the start reaches through anything but walls.
+        self.floor = set()
+        q = deque([start])
+        self.floor.add(start)
+        while q:
+            x, y = q.popleft()
+            for dx, dy in DIRS.values():
+                n = (x + dx, y + dy)
+                if n in self.floor or self.cell.get(n, '#') == '#':
+                    continue
+                if not (0 <= n[0] < self.w and 0 <= n[1] < self.h):
+                    raise SystemExit('layout not closed')
+                self.floor.add(n)
+                q.append(n)
+        # Push distance from every cell to the nearest aim on the empty board (pulls from the aims).
+        self.dist = {a: 0 for a in self.aims}
+        q = deque(self.aims)
+        while q:
+            b = q.popleft()
+            for dx, dy in DIRS.values():
+                p = (b[0] + dx, b[1] + dy)
+                beyond = (p[0] + dx, p[1] + dy)
+                if p in self.floor and beyond in self.floor and p not in self.dist:
+                    self.dist[p] = self.dist[b] + 1
+                    q.append(p)
+
+
+def reach(lay, blocked, start):
+    seen = {start: None}
+    q = deque([start])
+    while q:
+        c = q.popleft()
+        for k, (dx, dy) in DIRS.items():
+            n = (c[0] + dx, c[1] + dy)
+            if n in lay.floor and n not in blocked and n not in seen:
+                seen[n] = (c, k)
+                q.append(n)
+    return seen
+
+
+def straight_haul(lay, pulls, rng):
+    """The boxes hauled off the aims, every pull taking its box farther from them (in pushes on the
+    empty board), the moving walls first pushed aside and at the end pulled back where they are
+    drawn: (boxes, walls, player), or None."""
+    boxes = set(lay.aims)
+    walls = set(lay.walls)
+    player = lay.player if lay.player else rng.choice(sorted(lay.floor - boxes - walls))
+
+    def pull(kind, b, d, pl):
+        dx, dy = DIRS[d]
+        p = (b[0] + dx, b[1] + dy)
+        after = (p[0] + dx, p[1] + dy)
+        pieces = boxes if kind == 'box' else walls
+        pieces.remove(b)
+        pieces.add(p)
+        return after
+
+    # Phase 0, played forwards: push each moving wall aside once or twice, never next to an aim.
+    # Walls the player cannot reach yet are tried again once others have moved.
+    wall_pushes = []  # (wall from, to, player before)
+    near_aim = {(a[0] + dx, a[1] + dy) for a in lay.aims for dx, dy in DIRS.values()} | set(lay.aims)
+    todo = {w: rng.choice((1, 1, 2)) for w in walls}
+    progress = True
+    while progress and todo:
+        progress = False
+        for w in sorted(todo, key=lambda _: rng.random()):
+            seen = reach(lay, boxes | walls, player)
+            opts = []
+            for d, (dx, dy) in DIRS.items():
+                stand = (w[0] - dx, w[1] - dy)
+                to = (w[0] + dx, w[1] + dy)
+                if stand in seen and to in lay.floor and to not in boxes | walls and to not in near_aim:
+                    opts.append((stand, to))
+            if not opts:
+                continue
+            stand, to = rng.choice(opts)
+            walls.remove(w)
+            walls.add(to)
+            wall_pushes.append((w, to, stand))
+            player = w
+            left = todo.pop(w) - 1
+            if left > 0:
+                todo[to] = left
+            progress = True
+            break
+    # Phase 1: haul the boxes away from the aims one after another, each as far as it goes: every
+    # pull takes the box farther from the aims (counted in pushes on the empty board), so the
+    # solution's pushes stay close to the fewest. Boxes hauled first go deepest.
+    aims = set(lay.aims)
+    made = 0
+    for round_ in range(10):
+        order = sorted(boxes, key=lambda _: rng.random())
+        if round_ > 0:  # later rounds: first the boxes still on aims, then more of the others
+            order = [b for b in order if b in aims] + [b for b in order if b not in aims]
+        for start in order:
+            if made >= pulls and not (boxes & aims):
+                break
+            if made >= pulls and start not in aims:
+                continue
+            b = start
+            limit = rng.randint(max(1, pulls // len(aims)), max(2, 4 * pulls // len(aims)))
+            steps = shifts = 0
+            while steps < limit:
+                seen = reach(lay, boxes | walls, player)
+                moves = []
+                for d, (dx, dy) in DIRS.items():
+                    p = (b[0] + dx, b[1] + dy)
+                    after = (p[0] + dx, p[1] + dy)
+                    if p in seen and after in lay.floor and after not in boxes | walls and p in lay.dist:
+                        if lay.dist[p] > lay.dist[b]:
+                            moves.append((d, p))
+                if not moves and b in aims and shifts < 2:
+                    # A box still in the goal area may first shift over to another aim.
+                    for d, (dx, dy) in DIRS.items():
+                        p = (b[0] + dx, b[1] + dy)
+                        after = (p[0] + dx, p[1] + dy)
+                        if p in seen and p in aims and after in lay.floor and after not in boxes | walls:
+                            moves.append((d, p))
+                    shifts += 1
+                if not moves:
+                    break
+                d, p = rng.choice(moves)
+                if (boxes - {b}) | {p} == aims:
+                    break
+                player = pull('box', b, d, p)
+                b = p
+                steps += 1
+                made += 1
+    if any(b in lay.aims for b in boxes):
+        return None
+    # Phase 2: pull the moving walls back where the layout draws them.
+    for w, to, stand in reversed(wall_pushes):
+        seen = reach(lay, boxes | walls, player)
+        if w not in seen or stand not in lay.floor or stand in boxes | walls:
+            return None
+        d = next(k for k, (dx, dy) in DIRS.items() if (w[0] + dx, w[1] + dy) == stand)
+        player = pull('wall', to, d, w)
+    # The player starts at the layout's mark when it can get there, else where the pulls left it.
+    seen = reach(lay, boxes | walls, player)
+    if lay.player and lay.player in seen:
+        player = lay.player
+    if player in lay.aims:
+        return None
+    return boxes, walls, player
+
+
+def draw(lay, boxes, walls, player):
+    rows = []
+    for y in range(lay.h):
+        r = ''
+        for x in range(lay.w):
+            p = (x, y)
+            c = lay.cell[p]
+            if c == '#':
+                r += '#'
+            elif p in boxes:
+                r += '$'
+            elif p in walls:
+                r += '&'
+            elif p == player:
+                r += '@'
+            elif p in lay.aims:
+                r += '.'
+            elif c in '@&$':
+                r += ' '
+            else:
+                r += c if c in ' -' else ' '
+        rows.append(r.rstrip())
+    return rows
 
 
 def pulls_from(lay, boxes, walls, player):
@@ -110,14 +323,14 @@ def random_haul(lay, rng):
 def reverse_play(lay, pulls, rng, haul):
     """A position reached from the solved one by random pulls, or None.
 
-    First the boxes are hauled off the aims, half the tries as scramble.py hauls them (`haul` pulls,
+    First the boxes are hauled off the aims, half the tries straight away from them (`haul` pulls,
     each taking its box farther from the aims, the moving walls back where they are drawn), half
     with a few pulls a box in any direction; then `pulls` pulls of any
     box follow (the moving walls stay where the idea draws them), toward the aims too, never onto one:
     parked boxes are taken up again, so the way home
     is no longer each box's shortest path."""
     aims = set(lay.aims)
-    got = scramble(lay, haul, rng) if rng.random() < 0.5 else random_haul(lay, rng)
+    got = straight_haul(lay, haul, rng) if rng.random() < 0.5 else random_haul(lay, rng)
     if got is None:
         return None
     boxes, walls, player = set(got[0]), set(got[1]), got[2]
@@ -221,7 +434,7 @@ def walls_hurt(r):
 
 def score(r, want=None):
     """The candidate's worth, None when it is rejected. `want` holds the idea's own wishes
-    ("Runs:", "Effort:"): a candidate that misses one ranks below every one that meets it."""
+    ("Runs:", "Detour:", "Effort:"): a candidate that misses one ranks below every one that meets it."""
     # No detour, or a moving wall that only decorates: rejected.
     if r is None or not r['solved'] or r['bound'] is None or r['pushes'] <= r['bound'] or walls_hurt(r):
         return None
@@ -229,6 +442,8 @@ def score(r, want=None):
          - 0.05 * len(r['unentered']) - 0.1 * max(0, r['floor_per_box'] - 8))
     want = want or {}
     if r['runs_per_box'] < want.get('runs', 0):
+        s -= 10
+    if r['detour_share'] < want.get('detour', 0):
         s -= 10
     if 'effort' in want and r['searched'] > want['effort']:
         s -= 10
@@ -364,14 +579,15 @@ def main():
             continue
         lay = Layout(rows)
         pulls = int(meta.get('pulls', 60))
-        rng = random.Random(args.seed * 7919 + sum(map(ord, '\n'.join(rows))))  # the drawing, not its name
+        # The drawing, not its name; an idea's own "Seed:" tries other random games.
+        rng = random.Random(args.seed * 7919 + sum(map(ord, '\n'.join(rows))) + 104729 * int(meta.get('seed', 0)))
         cands = []
         for _ in range(args.tries):
             r = reverse_play(lay, pulls, rng, int(meta.get('haul', 4 * len(lay.aims))))
             if r is not None:
                 cands.append(draw(lay, *r))
         cands += farthest(args.solver, rows, args.keep, args.states)
-        want = {k: float(meta[k]) for k in ('runs', 'effort', 'boxes') if k in meta}
+        want = {k: float(meta[k]) for k in ('runs', 'detour', 'effort', 'boxes') if k in meta}
         rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
         best = None
         for c, r in zip(cands, rated):
