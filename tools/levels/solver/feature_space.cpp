@@ -41,7 +41,7 @@ int Search::Packed(const uint16_t* state) {
 int Search::Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
   const uint32_t id = ++stamp_;
   int regions = 1;  // the player's, flooded already
-  for (int start = 0; start < kMapCells; ++start) {
+  for (const int start : open_cells_) {  // only open cells can start an area
     if (occ_[static_cast<size_t>(start)] != kEmpty || reach[static_cast<size_t>(start)] == reach_stamp ||
         region_seen_[static_cast<size_t>(start)] == id)
       continue;

@@ -33,17 +33,15 @@ bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
     // pushes for all.
     if (path_covered_[static_cast<size_t>(at.cell * 4 + at.side)] == visit) continue;
     occ_[static_cast<size_t>(at.cell)] = kBoxPiece;
-    const uint32_t here = ++stamp_;
-    Reach(at.cell + kDirOffset[static_cast<size_t>(at.side)], path_seen_, here);
+    const unsigned sides = SidesReached(at.cell + kDirOffset[static_cast<size_t>(at.side)], at.cell, path_seen_, ++stamp_);
     occ_[static_cast<size_t>(at.cell)] = kEmpty;
     for (int d = 0; d < 4; ++d) {
-      if (path_seen_[static_cast<size_t>(at.cell + kDirOffset[static_cast<size_t>(d)])] == here)
-        path_covered_[static_cast<size_t>(at.cell * 4 + d)] = visit;
+      if ((sides >> d & 1u) != 0) path_covered_[static_cast<size_t>(at.cell * 4 + d)] = visit;
     }
     for (int e = 0; e < 4 && found < 0; ++e) {
       const int off = kDirOffset[static_cast<size_t>(e)];
       const int to = at.cell + off;
-      if (path_seen_[static_cast<size_t>(at.cell - off)] != here || !map_.open[static_cast<size_t>(to)] ||
+      if ((sides >> (e ^ 1) & 1u) == 0 || !map_.open[static_cast<size_t>(to)] ||
           occ_[static_cast<size_t>(to)] != kEmpty || (boxes_match_aims_ && dist_.Dead(to)))
         continue;
       const int side = e ^ 1;  // the player now stands where the box was

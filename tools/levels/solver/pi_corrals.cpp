@@ -20,8 +20,8 @@ void Search::RestrictToCorral(uint32_t reach, int pieces) {
   auto reached = [&](int c) { return parent_seen_[static_cast<size_t>(c)] == reach; };
   size_t best_pushes = SIZE_MAX;
   const uint32_t first_stamp = corral_stamp_ + 1;
-  for (int start = 0; start < kMapCells; ++start) {
-    if (!map_.open[static_cast<size_t>(start)] || reached(start) ||
+  for (const int start : open_cells_) {
+    if (reached(start) ||
         corral_[static_cast<size_t>(start)] >= first_stamp)
       continue;
     const uint32_t id = ++corral_stamp_;

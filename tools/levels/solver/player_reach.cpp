@@ -32,6 +32,37 @@ int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
   return smallest;
 }
 
+// The sides of the piece on `piece` (as bits by direction) the player can walk to from `from`. The
+// flood stops once every side that is free has been reached, which is most of the time long before
+// the whole area is flooded: the packing advisor asks this at every step of a box's push path.
+unsigned Search::SidesReached(int from, int piece, std::vector<uint32_t>& seen, uint32_t stamp) {
+  int* const queue = reach_queue_.data();
+  uint32_t* const mark = seen.data();
+  const uint8_t* const occ = occ_.data();
+  unsigned wanted = 0, found = 0;
+  for (int d = 0; d < 4; ++d)
+    if (occ[piece + kDirOffset[static_cast<size_t>(d)]] == kEmpty) wanted |= 1u << d;
+  auto side_of = [piece](int n) {
+    const int off = n - piece;
+    return off == -1 ? 0u : off == 1 ? 1u : off == -kMapSide ? 2u : off == kMapSide ? 3u : 4u;
+  };
+  size_t tail = 0;
+  queue[tail++] = from;
+  mark[from] = stamp;
+  found |= (1u << side_of(from)) & wanted;
+  for (size_t head = 0; head < tail && found != wanted; ++head) {
+    const int c = queue[head];
+    for (int off : kDirOffset) {
+      const int n = c + off;
+      if (occ[n] != kEmpty || mark[n] == stamp) continue;
+      mark[n] = stamp;
+      found |= (1u << side_of(n)) & wanted;
+      queue[tail++] = n;
+    }
+  }
+  return found;
+}
+
 // The player's shortest walk between two cells with the pieces as they stand in occ_.
 std::string Search::Path(int from, int to) {
   if (from == to) return {};

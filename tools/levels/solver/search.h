@@ -62,8 +62,10 @@ class Search {
         weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
         boxes_match_aims_(map.boxes.size() == map.aims.size()),
         positions_(stride_) {
-    for (int c = 0; c < kMapCells; ++c)
+    for (int c = 0; c < kMapCells; ++c) {
       board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
+      if (map.open[static_cast<size_t>(c)]) open_cells_.push_back(c);
+    }
     occ_ = board_;
     if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
@@ -85,6 +87,7 @@ class Search {
   bool Pop(OpenEntry& entry);
   // player_reach.cpp
   int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
+  unsigned SidesReached(int from, int piece, std::vector<uint32_t>& seen, uint32_t stamp);
   std::string Path(int from, int to);
   std::string Replay(int32_t goal);
   void Finish(SolveResult& r, int32_t goal);
@@ -138,6 +141,7 @@ class Search {
   uint32_t turn_ = 0;
   std::vector<uint16_t> parent_state_;
   std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<int> open_cells_;  // the cells a piece or the player may ever stand on, in order
 
   std::array<uint8_t, kMapCells> board_{}, occ_{};
   std::array<uint8_t, kMapCells> mark_{};
