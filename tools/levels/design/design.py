@@ -30,10 +30,10 @@ A level depends only on its drawing and its block lines (not its title), --seed,
 
 Block lines: "Title:", "Idea:", "Haul: N" (pulls that take the boxes off the aims, default four a
 box), "Pulls: N" (pulls of any piece after that, default 60), "Seed: N" (other random games for this
-idea alone), and the idea's wishes: "Runs: R" (runs per box), "Detour: D" (the detour share, 0.25 for
-25 %), "Effort: N" (at most N positions searched: keeps a breather easy), "Boxes: N" (the fewest boxes
-the filler drop may leave, default 4). A candidate that misses a wish ranks below every one that
-meets it.
+idea alone), "States: N" (this idea's breadth-first search: fewer states give shallower positions),
+and the idea's wishes: "Runs: R" (runs per box), "Detour: D" (the detour share, 0.25 for 25 %),
+"Effort: N" (at most N positions searched: keeps a breather easy), "Boxes: N" (the fewest boxes the
+filler drop may leave, default 4). A candidate that misses a wish ranks below every one that meets it.
 """
 import argparse
 import json
@@ -586,7 +586,7 @@ def main():
             r = reverse_play(lay, pulls, rng, int(meta.get('haul', 4 * len(lay.aims))))
             if r is not None:
                 cands.append(draw(lay, *r))
-        cands += farthest(args.solver, rows, args.keep, args.states)
+        cands += farthest(args.solver, rows, args.keep, int(meta.get('states', args.states)))
         want = {k: float(meta[k]) for k in ('runs', 'detour', 'effort', 'boxes') if k in meta}
         rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
         best = None
