@@ -136,7 +136,7 @@ def straight_haul(lay, pulls, rng):
     walls = set(lay.walls)
     player = lay.player if lay.player else rng.choice(sorted(lay.floor - boxes - walls))
 
-    def pull(kind, b, d, pl):
+    def pull(kind, b, d):
         dx, dy = DIRS[d]
         p = (b[0] + dx, b[1] + dy)
         after = (p[0] + dx, p[1] + dy)
@@ -212,7 +212,7 @@ def straight_haul(lay, pulls, rng):
                 d, p = rng.choice(moves)
                 if (boxes - {b}) | {p} == aims:
                     break
-                player = pull('box', b, d, p)
+                player = pull('box', b, d)
                 b = p
                 steps += 1
                 made += 1
@@ -224,7 +224,7 @@ def straight_haul(lay, pulls, rng):
         if w not in seen or stand not in lay.floor or stand in boxes | walls:
             return None
         d = next(k for k, (dx, dy) in DIRS.items() if (w[0] + dx, w[1] + dy) == stand)
-        player = pull('wall', to, d, w)
+        player = pull('wall', to, d)
     # The player starts at the layout's mark when it can get there, else where the pulls left it.
     seen = reach(lay, boxes | walls, player)
     if lay.player and lay.player in seen:
