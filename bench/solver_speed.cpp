@@ -58,9 +58,23 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<Named> levels;
-  const SolverLevels depots = SolverLevelsFromText(ReadAll(fs::path(VELLORIN_CAMPAIGN_DIR) / "05-depots.txt"), "depots");
-  for (const SolverLevel& l : depots.levels)
-    if (l.problems.empty() && l.index >= 13) levels.push_back({"campaign " + std::to_string(33 + l.index), l.map});
+  // The campaign's last five levels: its text files in order, counted through.
+  std::vector<fs::path> campaign_files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(VELLORIN_CAMPAIGN_DIR, ec))
+    if (e.path().extension() == ".txt") campaign_files.push_back(e.path());
+  std::sort(campaign_files.begin(), campaign_files.end());
+  std::vector<Named> campaign;
+  for (const fs::path& file : campaign_files) {
+    const SolverLevels text = SolverLevelsFromText(ReadAll(file), file.filename().string());
+    for (const SolverLevel& l : text.levels) {
+      campaign.push_back({"campaign " + std::to_string(campaign.size() + 1), l.map});
+      if (!l.problems.empty()) campaign.back().name.clear();
+    }
+  }
+  for (size_t i = campaign.size() > 5 ? campaign.size() - 5 : 0; i < campaign.size(); ++i)
+    if (!campaign[i].name.empty()) levels.push_back(campaign[i]);
+  if (levels.empty()) std::fprintf(stderr, "solver_speed: no campaign levels in %s\n", VELLORIN_CAMPAIGN_DIR);
   if (!maps.empty()) {
     for (int n : {2, 24, 74}) {
       char name[32];
