@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
+  bool safe_fills = false;  // ... counting safe fills out of order as packed
   int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
   double weight = 1;  // above 1: that one weighted search instead of the staged solve
   int threads = 2;    // the staged solve's lanes (1: one search after another)
@@ -206,6 +207,8 @@ int main(int argc, char** argv) {
       features = regions = true;
     } else if (a == "--revisit") {
       features = revisit = true;
+    } else if (a == "--safe-fills") {
+      features = safe_fills = true;
     } else if (a == "--out-of-order" && i + 1 < argc) {
       features = true;
       out_of_order = std::atoi(argv[++i]);
@@ -244,6 +247,7 @@ int main(int argc, char** argv) {
   options.features = features;
   options.regions = regions;
   options.revisit = revisit;
+  options.safe_fills = safe_fills;
   options.frozen_out_of_order = out_of_order;
   options.threads = threads;
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.

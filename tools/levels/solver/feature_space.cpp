@@ -24,15 +24,21 @@ int Search::Packed(const uint16_t* state) {
   // aims ranked no later than those.
   NextAims(next_aims_);
   packed_box_.assign(static_cast<size_t>(nb_), 0);
-  int packed = 0;
+  int packed = 0, filled_count = 0;
   for (int b = 0; b < nb_; ++b) {
     const int cell = state[1 + b];
     if (!map_.aim[static_cast<size_t>(cell)]) continue;
+    ++filled_count;
     const auto a = static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
     if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
       ++packed;
       packed_box_[static_cast<size_t>(b)] = 1;
     }
+  }
+  // Filled out of order but cutting nothing off: every filled aim counts (safe_fills.cpp).
+  if (options_.safe_fills && packed < filled_count && SafeFills(state)) {
+    for (int b = 0; b < nb_; ++b) packed_box_[static_cast<size_t>(b)] = map_.aim[state[1 + b]] ? 1 : 0;
+    packed = filled_count;
   }
   return packed;
 }

@@ -10,6 +10,7 @@
 //   corral_deadlocks.cpp     closed-off areas searched on their own (corral deadlocks)
 //   pi_corrals.cpp           PI-corral pruning
 //   feature_space.cpp        the features (aims packed in order, player regions), tunnel macros
+//   safe_fills.cpp           aims filled out of the packing order that cut no empty aim off
 //   packing_advisor.cpp      the feature search's advisor: push paths onto the next aims
 //   transposition_table.*    the stored positions
 #pragma once
@@ -109,6 +110,8 @@ class Search {
   // feature_space.cpp
   int Packed(const uint16_t* state);
   void NextAims(std::vector<int>& next);
+  // safe_fills.cpp
+  bool SafeFills(const uint16_t* state);
   // `reach` marks the player's area with `reach_stamp`.
   int Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp);
   int TunnelRun(int dest, int off) const;
@@ -165,6 +168,10 @@ class Search {
   std::vector<char> filled_;
   std::vector<int> next_aims_, first_empty_;
   std::vector<char> packed_box_;
+  // Safe fills: push distances with the filled aims as walls, by the set of filled aims.
+  static constexpr size_t kFillTables = 512;
+  std::unordered_map<uint64_t, std::unique_ptr<PushDistances>> fill_tables_;
+  std::vector<uint16_t> fill_key_;
   // PI-corral pruning: allowed_[cell] marks the pieces whose pushes are expanded.
   std::vector<uint32_t> corral_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t corral_stamp_ = 0;

@@ -39,6 +39,9 @@ struct SolverOptions {
   bool features = false;
   // Feature search: the number of areas the pieces cut the player's space into is a second feature.
   bool regions = false;
+  // Feature search: aims filled out of the packing order count as packed while the filled aims
+  // leave every empty aim within reach of the boxes still to come.
+  bool safe_fills = false;
   // Feature search: the positions an advised move passed through are expanded too, once the search
   // reaches them by other pushes. Slower on most levels, but it finds what the advice skipped over.
   bool revisit = false;
