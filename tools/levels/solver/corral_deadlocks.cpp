@@ -69,7 +69,10 @@ bool Search::CorralDeadlock(int dest, int player, uint32_t reach) {
     }
     return h;
   };
-  std::vector<uint16_t> cur(k + 1), next(k + 1);
+  std::vector<uint16_t>& cur = sub_cur_;
+  std::vector<uint16_t>& next = sub_next_;
+  cur.resize(k + 1);
+  next.resize(k + 1);
   for (size_t i = 0; i < k; ++i) cur[1 + i] = static_cast<uint16_t>(kept_[i]);
   load(cur.data());
   cur[0] = static_cast<uint16_t>(Reach(player, sub_child_seen_, ++stamp_));
@@ -79,8 +82,8 @@ bool Search::CorralDeadlock(int dest, int player, uint32_t reach) {
     return it->second;
   }
   bool dead = true;
-  sub_visited_.clear();
-  sub_visited_.insert(start_key);
+  sub_visited_.Clear();
+  sub_visited_.Insert(start_key);
   sub_stack_.assign(cur.begin(), cur.end());
   while (dead && !sub_stack_.empty()) {
     std::copy(sub_stack_.end() - static_cast<std::ptrdiff_t>(k + 1), sub_stack_.end(), cur.begin());
@@ -109,7 +112,7 @@ bool Search::CorralDeadlock(int dest, int player, uint32_t reach) {
           next[0] = static_cast<uint16_t>(Reach(box, sub_child_seen_, ++stamp_));
           if (all_on_aims || sub_visited_.size() >= kCorralStates) {
             dead = false;
-          } else if (sub_visited_.insert(key_of(next.data())).second) {
+          } else if (sub_visited_.Insert(key_of(next.data()))) {
             sub_stack_.insert(sub_stack_.end(), next.begin(), next.end());
           }
         }

@@ -25,7 +25,6 @@
 #include <queue>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "solver/assignment.h"
@@ -183,7 +182,38 @@ class Search {
   std::vector<uint32_t> sub_seen_ = std::vector<uint32_t>(kMapCells, 0);
   std::vector<uint32_t> sub_child_seen_ = std::vector<uint32_t>(kMapCells, 0);
   std::unordered_map<uint64_t, bool> corral_cache_;
-  std::unordered_set<uint64_t> sub_visited_;
+  std::vector<uint16_t> sub_cur_, sub_next_;
+  // The small search's visited positions by key: open addressing, emptied by a new mark instead of
+  // a sweep, since it is emptied for every area examined. Its slots are more than twice the
+  // positions the small search may visit (kCorralStates), so that probes stay short.
+  struct SubVisited {
+    static constexpr size_t kSlots = 2048;
+    std::vector<uint64_t> keys = std::vector<uint64_t>(kSlots);
+    std::vector<uint32_t> marks = std::vector<uint32_t>(kSlots, 0);
+    uint32_t mark = 0;
+    size_t count = 0;
+    void Clear() {
+      if (++mark == 0) {  // the marks wrapped: sweep once
+        std::fill(marks.begin(), marks.end(), 0);
+        mark = 1;
+      }
+      count = 0;
+    }
+    size_t size() const { return count; }
+    // Adds `key`; false when it was there already.
+    bool Insert(uint64_t key) {
+      size_t i = static_cast<size_t>(key ^ key >> 32) & (kSlots - 1);
+      while (marks[i] == mark) {
+        if (keys[i] == key) return false;
+        i = (i + 1) & (kSlots - 1);
+      }
+      marks[i] = mark;
+      keys[i] = key;
+      ++count;
+      return true;
+    }
+  };
+  SubVisited sub_visited_;
   std::vector<uint16_t> sub_stack_;
   // The packing advisor's push paths: nodes (box cell, side the player stands on), visited marks by
   // cell * 4 + side, and the path found as (box cell before the push, direction).
