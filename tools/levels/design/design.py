@@ -31,6 +31,7 @@ A level depends only on its drawing and its block lines (not its title), --seed,
 Block lines: "Title:", "Idea:", "Haul: N" (pulls that take the boxes off the aims, default four a
 box), "Pulls: N" (pulls of any piece after that, default 60), "Seed: N" (other random games for this
 idea alone), "States: N" (this idea's breadth-first search: fewer states give shallower positions),
+"Tries: N", "Keep: N" and "Seconds: S" (this idea's own --tries, --keep and --seconds),
 and the idea's wishes: "Runs: R" (runs per box), "Detour: D" (the detour share, 0.25 for 25 %),
 "Effort: N" (at most N positions searched: keeps a breather easy), "Boxes: N" (the fewest boxes the
 filler drop may leave, default 4). A candidate that misses a wish ranks below every one that meets it.
@@ -579,16 +580,20 @@ def main():
             continue
         lay = Layout(rows)
         pulls = int(meta.get('pulls', 60))
+        # An idea's own "Tries:", "Keep:" and "Seconds:" lines stand for the command's options.
+        tries = int(meta.get('tries', args.tries))
+        keep = int(meta.get('keep', args.keep))
+        seconds = float(meta.get('seconds', args.seconds))
         # The drawing, not its name; an idea's own "Seed:" tries other random games.
         rng = random.Random(args.seed * 7919 + sum(map(ord, '\n'.join(rows))) + 104729 * int(meta.get('seed', 0)))
         cands = []
-        for _ in range(args.tries):
+        for _ in range(tries):
             r = reverse_play(lay, pulls, rng, int(meta.get('haul', 4 * len(lay.aims))))
             if r is not None:
                 cands.append(draw(lay, *r))
-        cands += farthest(args.solver, rows, args.keep, int(meta.get('states', args.states)))
+        cands += farthest(args.solver, rows, keep, int(meta.get('states', args.states)))
         want = {k: float(meta[k]) for k in ('runs', 'detour', 'effort', 'boxes') if k in meta}
-        rated = rate(args.solver, [level_text(c) for c in cands], args.seconds)
+        rated = rate(args.solver, [level_text(c) for c in cands], seconds)
         best = None
         for c, r in zip(cands, rated):
             s = score(r, want)
@@ -596,11 +601,11 @@ def main():
                 best = (s, c, r)
         if best is None:
             solved = sum(1 for r in rated if r and r['solved'])
-            print(f'; {title}: no candidate came out ({len(cands)} of {args.tries} tries reached a start, '
+            print(f'; {title}: no candidate came out ({len(cands)} of {tries} tries reached a start, '
                   f'{solved} solved, none with a detour)', file=sys.stderr)
             continue
         _, rows_best, r = best
-        rows_best, r = trim(args.solver, rows_best, r, args.seconds, want)
+        rows_best, r = trim(args.solver, rows_best, r, seconds, want)
         rows_best = tidy(rows_best)
         final = rate(args.solver, [level_text(rows_best)], args.final_seconds)[0]
         if final and final['solved']:
