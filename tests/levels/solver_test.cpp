@@ -63,17 +63,19 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
 }
 
 // The searches that settle for a solution (greedy by packing order, and the feature search with and
-// without the player's regions): never shorter than the optimum, never claimed as the fewest, and
-// the moves (tunnel runs included) play in the game.
+// without the player's regions, and counting safe fills out of order): never shorter than the
+// optimum, never claimed as the fewest, and the moves (tunnel runs included) play in the game.
 TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   struct Mode {
-    bool packing, features, regions;
+    bool packing, features, regions, safe_fills;
   };
-  for (const Mode mode : {Mode{true, false, false}, Mode{false, true, false}, Mode{false, true, true}}) {
+  for (const Mode mode : {Mode{true, false, false, false}, Mode{false, true, false, false},
+                          Mode{false, true, true, false}, Mode{false, true, true, true}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
     options.regions = mode.regions;
+    options.safe_fills = mode.safe_fills;
     const Solved s = SolveText(GetParam().text, options);
     ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
     EXPECT_FALSE(s.result.optimal);
