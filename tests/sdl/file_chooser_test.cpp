@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/sdl/file_chooser.h"
 #include "answer_collector.h"
+#include "saved_environment.h"
 
 namespace plat {
 namespace {
@@ -66,22 +67,13 @@ class FileChooserTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("vellorin-chooser-" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    for (const char* name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    environment_.emplace(std::initializer_list<const char*>{"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP"});
     setenv("PATH", dir_.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.reset();
     fs::remove_all(dir_);
   }
   // Installs a fake chooser program running `body` under /bin/sh.
@@ -96,7 +88,7 @@ class FileChooserTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::optional<test::SavedEnvironment> environment_;
 };
 
 TEST_F(FileChooserTest, ChosenPathArrivesExactlyAndArgumentsAreNotSplit) {

@@ -27,6 +27,7 @@
 #include "platform/sdl/file_chooser.h"
 #include "platform/sdl/portal_chooser.h"
 #include "answer_collector.h"
+#include "saved_environment.h"
 
 extern char** environ;
 
@@ -346,22 +347,13 @@ class PortalChooserTest : public ::testing::Test {
     fs::create_directories(dir_);
     bus_.emplace(dir_);
     ASSERT_FALSE(bus_->Address().empty()) << "the private bus did not start";
-    for (const char* name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    environment_.emplace(std::initializer_list<const char*>{"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP"});
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_->Address().c_str(), 1);
     setenv("PATH", dir_.c_str(), 1);  // no chooser program unless a test makes one
     unsetenv("XDG_CURRENT_DESKTOP");
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    environment_.reset();
     bus_.reset();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
@@ -373,7 +365,7 @@ class PortalChooserTest : public ::testing::Test {
 
   fs::path dir_;
   std::optional<PrivateBus> bus_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::optional<test::SavedEnvironment> environment_;
 };
 
 TEST_F(PortalChooserTest, OpenFileCarriesTheRequestAndTheChosenFileArrives) {
