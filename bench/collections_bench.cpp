@@ -127,7 +127,7 @@ Outcome SolveInChild(const PuzzleMap& map, const SolverOptions& options, long me
     lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(memory_mb) * 1024 * 1024;
     setrlimit(RLIMIT_AS, &lim);
     Outcome c;
-    const SolveResult r = options.weight > 1 || options.packing || options.features ? Solve(map, options) : SolveStaged(map, options);
+    const SolveResult r = options.weight > 1 || options.packing || options.features || options.backward ? Solve(map, options) : SolveStaged(map, options);
     c.status = static_cast<int>(r.status);
     c.pushes = r.pushes;
     c.optimal = r.optimal ? 1 : 0;
@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
   int first = 1, last = 1 << 30;
   bool verbose = false;
   bool packing = false;  // only the greedy search by packing order
+  bool backward = false;  // only the backward search (pulls from the solved position)
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
@@ -200,6 +201,8 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2) last = first;
     } else if (a == "--weight" && i + 1 < argc) {
       weight = std::atof(argv[++i]);
+    } else if (a == "--backward") {
+      backward = true;
     } else if (a == "--packing") {
       packing = true;
     } else if (a == "--features") {
@@ -245,6 +248,7 @@ int main(int argc, char** argv) {
   options.max_seconds = seconds;
   options.weight = weight;
   options.packing = packing;
+  options.backward = backward;
   options.features = features;
   options.regions = regions;
   options.revisit = revisit;

@@ -97,6 +97,28 @@ TEST_P(KnownOptimum, TheTwoLanePortfolioKeepsTheProof) {
   EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "") << r.moves;
 }
 
+// The backward search pulls boxes from the solved position back to the start; its pulls reversed
+// play in the game. Levels with moving walls or more boxes than aims are left to the others.
+TEST_P(KnownOptimum, TheBackwardSearchSolvesWhereItApplies) {
+  const PuzzleMap map = MapOfText(GetParam().text);
+  SolverOptions options;
+  options.backward = true;
+  for (double weight : {1.0, 3.0}) {
+    options.weight = weight;
+    const SolveResult r = Solve(map, options);
+    if (!map.moving_walls.empty() || map.boxes.size() != map.aims.size()) {
+      EXPECT_EQ(r.status, SolveStatus::kLimitReached);
+      EXPECT_NE(r.reason.find("does not apply"), std::string::npos) << r.reason;
+      continue;
+    }
+    ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason;
+    EXPECT_FALSE(r.optimal);
+    EXPECT_GE(r.pushes, GetParam().pushes) << r.moves;
+    EXPECT_LE(r.lower_bound, GetParam().pushes);
+    EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "") << r.moves;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Boards, KnownOptimum,
     testing::Values(
@@ -224,7 +246,8 @@ TEST(Solver, CorralDeadlockIsFoundAndSolutionsPass) {
 }
 
 // A goal room whose aims must be filled from the back: pushing the first box onto the nearest aim
-// would wall the others in. The packing order says so, and every search solves it.
+// would wall the others in. The packing order says so, and every search solves it (the backward
+// search empties the room from the front instead).
 TEST(Solver, GoalRoomIsPackedFromTheBack) {
   const char* text =
       "##########\n"
@@ -250,10 +273,11 @@ TEST(Solver, GoalRoomIsPackedFromTheBack) {
     EXPECT_LT(rank_at(0, dy), rank_at(1, dy));
     EXPECT_LT(rank_at(1, dy), rank_at(2, dy));
   }
-  for (bool packing : {false, true}) {
+  for (int mode : {0, 1, 2}) {  // weighted A*, greedy by packing order, backward
     SolverOptions options;
-    options.packing = packing;
-    options.weight = packing ? 1.0 : 2.0;
+    options.packing = mode == 1;
+    options.backward = mode == 2;
+    options.weight = mode == 1 ? 1.0 : 2.0;
     const Solved s = SolveText(text, options);
     ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
     EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;

@@ -159,6 +159,7 @@ LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves) {
 }
 
 SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
+  if (options.backward) return solver::SolveBackward(map, options);
   return solver::Search(map, options).Run();
 }
 

@@ -13,6 +13,7 @@
 //   safe_fills.cpp           aims filled out of the packing order that cut no empty aim off
 //   packing_advisor.cpp      the feature search's advisor: push paths onto the next aims
 //   transposition_table.*    the stored positions
+//   backward_search.cpp      the backward search (pulls from the solved position), a class of its own
 #pragma once
 
 #include <algorithm>
@@ -49,6 +50,9 @@ struct OpenEntry {
     return g < o.g;  // equal f: the deeper state first
   }
 };
+
+// The backward search (backward_search.cpp), which Solve runs for `SolverOptions::backward`.
+SolveResult SolveBackward(const PuzzleMap& map, const SolverOptions& options);
 
 class Search {
  public:

@@ -48,6 +48,10 @@ struct SolverOptions {
   // Feature search: extra weight for a push that leaves a box frozen on an aim out of the packing
   // order, where it will likely stand in the way of the rest.
   int frozen_out_of_order = 0;
+  // Backward search: from the solved position the player pulls boxes until they stand where the
+  // level starts them, ranked by g + `weight` * bound; the pulls reversed are the solution. Only for
+  // levels with as many boxes as aims and no moving walls. No fewest-push claim.
+  bool backward = false;
   // SolveStaged: searches run side by side (a portfolio; see SolveStaged). 1 runs them one after
   // another on the calling thread, and the result depends on nothing but the time limit. More than
   // 2 helps nothing: the portfolio has two lanes.

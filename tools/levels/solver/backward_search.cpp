@@ -1,0 +1,310 @@
+// The backward search: the level played in reverse. It starts from the solved position (every box
+// on an aim, the player anywhere next to a box) and the player pulls boxes, until the boxes stand
+// on their start cells and the player's area holds the start player. Pulls played backwards are
+// pushes, so the line found, reversed, is a solution. A crowded goal room is simply emptied from
+// the outside in, where the forward search has to guess the order to fill it; the hard part moves
+// to the start cells instead. Bidirectional and backward searches of this kind are part of
+// Sokolution and Festival; this one is best-first on its own bound (weighted A*, `weight`):
+//
+//   bound     a minimum matching of boxes to start cells by pull distance (pulling a box from x back
+//             to start cell s takes at least the pushes a box needs from s to x over the walls)
+//   deadlock  a box no start cell can be pushed to is dead (the matching finds no assignment)
+//   states    boxes and the player's normalized cell, in the transposition table
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "solver/search.h"
+
+namespace vellorin::levels::solver {
+namespace {
+
+class BackwardSearch {
+ public:
+  BackwardSearch(const PuzzleMap& map, const SolverOptions& options)
+      : map_(map),
+        options_(options),
+        nb_(static_cast<int>(map.boxes.size())),
+        weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
+        positions_(1 + nb_) {
+    for (int c = 0; c < kMapCells; ++c)
+      board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
+    PullDistances();
+  }
+
+  SolveResult Run();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void PullDistances();
+  int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
+  void Place(const uint16_t* boxes);
+  int Bound(const uint16_t* boxes);
+  int ChildBound(int col, int dest);
+  bool IsGoal(int h, uint32_t stamp) const {
+    return h == 0 && seen_[static_cast<size_t>(map_.player)] == stamp;
+  }
+  void Finish(SolveResult& r, int32_t goal);
+  std::string Walk(int from, int to) const;
+
+  const PuzzleMap& map_;
+  SolverOptions options_;
+  int nb_;
+  uint32_t weight_pct_;
+  Clock::time_point start_ = Clock::now();
+  // dist_[s * kMapCells + x]: pushes from start cell number s to x over the walls (kFar: never).
+  std::vector<uint16_t> dist_;
+  TranspositionTable positions_;
+  std::priority_queue<OpenEntry> open_;
+  std::array<uint8_t, kMapCells> board_{}, occ_{};
+  // The player's area: of the state being expanded, and of a child.
+  std::vector<uint32_t> parent_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<uint32_t> seen_ = std::vector<uint32_t>(kMapCells, 0);
+  uint32_t stamp_ = 0;
+  std::vector<int> queue_;
+  // The matching of the state being expanded (start cells by rows, its boxes by columns), kept to
+  // repair it for each child in O(n^2).
+  std::vector<int32_t> cost_;
+  AssignmentScratch scratch_, parent_;
+};
+
+// One breadth-first search of pushes from each start cell.
+void BackwardSearch::PullDistances() {
+  dist_.assign(static_cast<size_t>(nb_) * kMapCells, kFar);
+  for (int s = 0; s < nb_; ++s) {
+    uint16_t* dist = &dist_[static_cast<size_t>(s) * kMapCells];
+    queue_.assign(1, map_.boxes[static_cast<size_t>(s)]);
+    dist[queue_[0]] = 0;
+    for (size_t head = 0; head < queue_.size(); ++head) {
+      const int c = queue_[head];
+      for (int off : kDirOffset) {
+        const int player = c - off, to = c + off;
+        if (!map_.open[static_cast<size_t>(player)] || !map_.open[static_cast<size_t>(to)] ||
+            dist[to] != kFar)
+          continue;
+        dist[to] = static_cast<uint16_t>(dist[c] + 1);
+        queue_.push_back(to);
+      }
+    }
+  }
+}
+
+// Flood fill of the player's area with the boxes as they stand in occ_; returns its smallest cell.
+int BackwardSearch::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
+  queue_.assign(1, from);
+  seen[static_cast<size_t>(from)] = stamp;
+  int smallest = from;
+  for (size_t head = 0; head < queue_.size(); ++head) {
+    for (int off : kDirOffset) {
+      const int n = queue_[head] + off;
+      if (occ_[static_cast<size_t>(n)] != kEmpty || seen[static_cast<size_t>(n)] == stamp) continue;
+      seen[static_cast<size_t>(n)] = stamp;
+      smallest = std::min(smallest, n);
+      queue_.push_back(n);
+    }
+  }
+  return smallest;
+}
+
+void BackwardSearch::Place(const uint16_t* boxes) {
+  occ_ = board_;
+  for (int b = 0; b < nb_; ++b) occ_[boxes[b]] = kBoxPiece;
+}
+
+// The bound of `boxes` afresh, or -1 when some box can never be pulled back to a start cell.
+int BackwardSearch::Bound(const uint16_t* boxes) {
+  cost_.resize(static_cast<size_t>(nb_) * static_cast<size_t>(nb_));
+  for (int s = 0; s < nb_; ++s)
+    for (int b = 0; b < nb_; ++b) {
+      const uint16_t d = dist_[static_cast<size_t>(s) * kMapCells + boxes[b]];
+      cost_[static_cast<size_t>(s * nb_ + b)] = d == kFar ? kUnreachableCost : d;
+    }
+  const int32_t matched = MinAssignment(cost_, nb_, nb_, scratch_);
+  return matched >= kNoAssignment ? -1 : matched;
+}
+
+// The bound once the parent's box in column `col` went to `dest` (Bound of the parent is in cost_
+// and parent_).
+int BackwardSearch::ChildBound(int col, int dest) {
+  std::vector<int32_t> saved(static_cast<size_t>(nb_));
+  for (int s = 0; s < nb_; ++s) {
+    int32_t& c = cost_[static_cast<size_t>(s * nb_ + col)];
+    saved[static_cast<size_t>(s)] = c;
+    const uint16_t d = dist_[static_cast<size_t>(s) * kMapCells + static_cast<size_t>(dest)];
+    c = d == kFar ? kUnreachableCost : d;
+  }
+  scratch_.u = parent_.u;
+  scratch_.v = parent_.v;
+  scratch_.match = parent_.match;
+  const int32_t matched = ReassignColumn(cost_, nb_, col, scratch_);
+  for (int s = 0; s < nb_; ++s) cost_[static_cast<size_t>(s * nb_ + col)] = saved[static_cast<size_t>(s)];
+  return matched >= kNoAssignment ? -1 : matched;
+}
+
+SolveResult BackwardSearch::Run() {
+  SolveResult r;
+  r.status = SolveStatus::kLimitReached;
+  auto done = [&](SolveResult& res) -> SolveResult {
+    res.stored = positions_.size();
+    res.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    return res;
+  };
+  if (map_.player < 0 || !map_.moving_walls.empty() || map_.boxes.size() != map_.aims.size()) {
+    r.reason =
+        "the backward search does not apply (it needs a player, as many boxes as aims and no moving walls)";
+    return done(r);
+  }
+  // The solved position, once for each area the player may end in: next to a box.
+  std::vector<uint16_t> state(static_cast<size_t>(1 + nb_)), child(state.size());
+  std::copy(map_.aims.begin(), map_.aims.end(), state.begin() + 1);
+  std::sort(state.begin() + 1, state.end());
+  Place(state.data() + 1);
+  const int h0 = Bound(state.data() + 1);
+  if (h0 < 0) {
+    r.status = SolveStatus::kNoSolution;
+    r.reason = "a box can never reach an aim from where it stands";
+    return done(r);
+  }
+  r.lower_bound = h0;
+  for (int b = 1; b <= nb_; ++b)
+    for (int off : kDirOffset) {
+      const int cell = state[static_cast<size_t>(b)] + off;
+      if (occ_[static_cast<size_t>(cell)] != kEmpty) continue;
+      const uint32_t stamp = ++stamp_;
+      state[0] = static_cast<uint16_t>(Reach(cell, seen_, stamp));
+      size_t slot = 0;
+      if (positions_.Find(state.data(), slot) >= 0) continue;
+      const int32_t id =
+          positions_.Add(state.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
+      if (IsGoal(h0, stamp)) {
+        Finish(r, id);
+        return done(r);
+      }
+      open_.push({weight_pct_ * static_cast<uint32_t>(h0), 0, id});
+    }
+
+  while (!open_.empty()) {
+    const OpenEntry top = open_.top();
+    open_.pop();
+    Node& cur = positions_.At(top.id);
+    if (cur.closed != 0 || cur.g != top.g) continue;
+    cur.closed = 1;
+    const uint16_t g = cur.g;
+    ++r.expanded;
+    if ((r.expanded & 63) == 1 && options_.stop && options_.stop->load(std::memory_order_relaxed)) {
+      r.reason = "stopped";
+      return done(r);
+    }
+    if ((r.expanded & 63) == 0 &&
+        std::chrono::duration<double>(Clock::now() - start_).count() > options_.max_seconds) {
+      r.reason = "time limit reached";
+      return done(r);
+    }
+    if (positions_.size() >= options_.max_states) {
+      r.reason = "state limit reached";
+      return done(r);
+    }
+    std::copy(positions_.State(top.id), positions_.State(top.id) + 1 + nb_, state.begin());
+    Place(state.data() + 1);
+    const uint32_t parent_stamp = ++stamp_;
+    Reach(state[0], parent_seen_, parent_stamp);
+    Bound(state.data() + 1);
+    parent_.u = scratch_.u;
+    parent_.v = scratch_.v;
+    parent_.match = scratch_.match;
+    // A pull: the player stands next to the box at c on the side `off`, steps on to c + 2 off, and
+    // the box follows onto c + off.
+    for (int i = 1; i <= nb_; ++i) {
+      const int c = state[static_cast<size_t>(i)];
+      for (int d = 0; d < 4; ++d) {
+        const int off = kDirOffset[static_cast<size_t>(d)], dest = c + off, player = c + 2 * off;
+        if (parent_seen_[static_cast<size_t>(dest)] != parent_stamp ||
+            occ_[static_cast<size_t>(player)] != kEmpty)
+          continue;
+        const int h = ChildBound(i - 1, dest);
+        if (h < 0) continue;
+        std::copy(state.begin(), state.end(), child.begin());
+        child[static_cast<size_t>(i)] = static_cast<uint16_t>(dest);
+        std::sort(child.begin() + 1, child.end());
+        occ_[static_cast<size_t>(c)] = kEmpty;
+        occ_[static_cast<size_t>(dest)] = kBoxPiece;
+        const uint32_t child_stamp = ++stamp_;
+        child[0] = static_cast<uint16_t>(Reach(player, seen_, child_stamp));
+        occ_[static_cast<size_t>(dest)] = kEmpty;
+        occ_[static_cast<size_t>(c)] = kBoxPiece;
+        const auto g2 = static_cast<uint16_t>(g + 1);
+        const Node node{
+            top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), 0, static_cast<uint8_t>(d), 1, 0};
+        size_t slot = 0;
+        int32_t id = positions_.Find(child.data(), slot);
+        if (id < 0) {
+          id = positions_.Add(child.data(), node, slot);
+        } else if (g2 < positions_.At(id).g && positions_.At(id).closed == 0) {
+          positions_.At(id) = node;
+        } else {
+          continue;
+        }
+        if (IsGoal(h, child_stamp)) {
+          Finish(r, id);
+          return done(r);
+        }
+        open_.push({g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
+      }
+    }
+  }
+  r.status = SolveStatus::kNoSolution;
+  r.reason = "no sequence of moves completes the level";
+  return done(r);
+}
+
+// The player's shortest walk between two cells with the boxes as they stand in occ_.
+std::string BackwardSearch::Walk(int from, int to) const {
+  std::vector<int8_t> via(kMapCells, -1);
+  std::vector<int> queue{from};
+  via[static_cast<size_t>(from)] = 4;
+  for (size_t head = 0; head < queue.size() && via[static_cast<size_t>(to)] < 0; ++head)
+    for (int d = 0; d < 4; ++d) {
+      const int n = queue[head] + kDirOffset[static_cast<size_t>(d)];
+      if (via[static_cast<size_t>(n)] >= 0 || occ_[static_cast<size_t>(n)] != kEmpty) continue;
+      via[static_cast<size_t>(n)] = static_cast<int8_t>(d);
+      queue.push_back(n);
+    }
+  std::string walk;
+  for (int c = to; c != from; c -= kDirOffset[static_cast<size_t>(via[static_cast<size_t>(c)])])
+    walk.push_back(kStepLetter[static_cast<size_t>(via[static_cast<size_t>(c)])]);
+  std::reverse(walk.begin(), walk.end());
+  return walk;
+}
+
+// The pulls from the goal back to the solved position, each played forwards as a push: the box
+// that went from c to c + off comes back from c + off to c, pushed by the player from c + 2 off.
+void BackwardSearch::Finish(SolveResult& r, int32_t goal) {
+  occ_ = board_;
+  for (MapCell b : map_.boxes) occ_[b] = kBoxPiece;
+  int player = map_.player;
+  r.moves.clear();
+  for (int32_t id = goal; positions_.At(id).parent >= 0; id = positions_.At(id).parent) {
+    const Node& n = positions_.At(id);
+    const int off = kDirOffset[n.dir];
+    r.moves += Walk(player, n.from + 2 * off);
+    r.moves.push_back(kPushLetter[n.dir ^ 1u]);  // the opposite direction: left/right, up/down
+    occ_[static_cast<size_t>(n.from + off)] = kEmpty;
+    occ_[n.from] = kBoxPiece;
+    player = n.from + off;
+  }
+  r.status = SolveStatus::kSolved;
+  r.pushes = positions_.At(goal).g;
+  r.optimal = false;
+}
+
+}  // namespace
+
+SolveResult SolveBackward(const PuzzleMap& map, const SolverOptions& options) {
+  return BackwardSearch(map, options).Run();
+}
+
+}  // namespace vellorin::levels::solver
