@@ -5,14 +5,15 @@
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
 //                           [--weight W | --packing | --features | --regions] [--revisit]
-//                           [--out-of-order N] [--safe-fills] [--threads N] [--verbose]
+//                           [--out-of-order N] [--safe-fills] [--backward] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
 //   feature-space search (--regions: with the player's regions as a second feature; --revisit:
 //   expanding the positions advised moves pass through; --out-of-order N: the extra weight of a
 //   box frozen on an aim out of order; --safe-fills: aims filled out of the packing order count as
-//   packed while they cut no empty aim off); --threads N the staged solve's lanes (default 2, the
+//   packed while they cut no empty aim off); --backward the backward search alone (pulls from the
+//   solved position, ranked by g + W * bound with --weight W); --threads N the staged solve's lanes (default 2, the
 //   two-lane portfolio; 1 runs the searches one after another); --verbose prints a line per level.
 //
 // Per set it prints: solved / readable, fewest-push proofs, median and maximum seconds of the
