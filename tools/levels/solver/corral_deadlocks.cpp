@@ -18,10 +18,10 @@ namespace vellorin::levels::solver {
 constexpr size_t kCorralBoxes = 10;
 constexpr size_t kCorralStates = 600;
 
-bool Search::CorralDeadlock(int dest, int player, uint32_t reach) {
+bool Search::CorralDeadlock(int dest, int player, const std::vector<uint32_t>& seen, uint32_t reach) {
   if (!boxes_match_aims_ || occ_[static_cast<size_t>(dest)] != kBoxPiece) return false;
   auto outside = [&](int c) {
-    return map_.open[static_cast<size_t>(c)] && seen_[static_cast<size_t>(c)] != reach;
+    return map_.open[static_cast<size_t>(c)] && seen[static_cast<size_t>(c)] != reach;
   };
   const uint32_t id = ++corral_stamp_;
   region_.clear();

@@ -66,7 +66,7 @@ bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
 // stored with no fewer pushes. Only queued states are ever expanded.
 int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell) {
   if (!queue) {
-    size_t s = 0;
+    TranspositionTable::Place s;
     int32_t id = positions_.Find(state.data(), s);
     if (id < 0) {
       id = positions_.Add(state.data(), node, s);

@@ -9,6 +9,29 @@
 #include <vector>
 
 namespace vellorin::levels::solver {
+namespace {
+
+// The eight cells round a cell, clockwise from the one above: the sides at even places, the corners
+// between them at odd ones. Neighbours in the ring are neighbours on the board.
+constexpr int kRing[8] = {-kMapSide, -kMapSide + 1, 1, kMapSide + 1, kMapSide, kMapSide - 1, -1, -kMapSide - 1};
+
+// The ring places round `centre` joined to place `at` by free ring cells next to each other, as bits.
+unsigned RingRun(const uint8_t* occ, int centre, int at) {
+  unsigned joined = 1u << at;
+  for (int step : {1, 7}) {  // clockwise, then the other way
+    for (int k = 1, i = (at + step) % 8; k < 8 && occ[centre + kRing[i]] == kEmpty; ++k, i = (i + step) % 8)
+      joined |= 1u << i;
+  }
+  return joined;
+}
+
+int RingPlace(int centre, int cell) {
+  int at = 0;
+  while (at < 8 && centre + kRing[at] != cell) ++at;
+  return at;
+}
+
+}  // namespace
 
 // Flood fill of the cells the player can walk to; returns the smallest, the state's normal form.
 int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
@@ -32,6 +55,46 @@ int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
   return smallest;
 }
 
+// The player's area after the piece on `from` was pushed to `dest`, the player behind it. A push
+// changes the area only near it, so where that can be seen from the cells round it, the parent's
+// flood (marked `parent_stamp` in parent_seen_) is kept and changed in place: the player's new cell
+// joins, the piece's new cell leaves. That holds when the push moved one cell, the cells beside
+// `from` that are free were the player's already (so no closed area opens), the piece's new cell was
+// not the area's smallest, and taking it away splits nothing: its free neighbours are joined round
+// it. Otherwise, and after a tunnel run, the area is flooded afresh into seen_. The in-place marks
+// must be put back with UndoChildReach before the next push from the same parent.
+Search::ChildArea Search::ChildReach(int from, int dest, int run, int parent_smallest, uint32_t parent_stamp) {
+  const uint8_t* const occ = occ_.data();
+  uint32_t* const mark = parent_seen_.data();
+  const int off = dest - from;
+  bool kept = run == 1 && dest != parent_smallest;
+  if (kept) {
+    const int across = (off == 1 || off == -1) ? kMapSide : 1;
+    for (int n : {from + across, from - across})
+      if (occ[n] == kEmpty && mark[n] != parent_stamp) kept = false;
+  }
+  if (kept && mark[dest] == parent_stamp) {
+    // The free cells beside `dest` must all be joined round it to `from`.
+    unsigned free_sides = 0;
+    for (int i = 0; i < 8; i += 2)
+      if (occ[dest + kRing[i]] == kEmpty) free_sides |= 1u << i;
+    kept = (free_sides & ~RingRun(occ, dest, RingPlace(dest, from))) == 0;
+  }
+  if (!kept) return {Reach(from, seen_, ++stamp_), &seen_, stamp_, -1, -1};
+  ChildArea area{std::min(parent_smallest, from), &parent_seen_, parent_stamp, -1, from};
+  if (mark[dest] == parent_stamp) {
+    area.unmarked = dest;
+    mark[dest] = 0;
+  }
+  mark[from] = parent_stamp;
+  return area;
+}
+
+void Search::UndoChildReach(const ChildArea& area) {
+  if (area.unmarked >= 0) (*area.seen)[static_cast<size_t>(area.unmarked)] = area.stamp;
+  if (area.marked >= 0) (*area.seen)[static_cast<size_t>(area.marked)] = 0;
+}
+
 // The sides of the piece on `piece` (as bits by direction) the player can walk to from `from`. The
 // flood stops once every side that is free has been reached, which is most of the time long before
 // the whole area is flooded: the packing advisor asks this at every step of a box's push path.
@@ -46,10 +109,20 @@ unsigned Search::SidesReached(int from, int piece, std::vector<uint32_t>& seen, 
     const int off = n - piece;
     return off == -1 ? 0u : off == 1 ? 1u : off == -kMapSide ? 2u : off == kMapSide ? 3u : 4u;
   };
+  found |= (1u << side_of(from)) & wanted;
+  // First the eight cells round the piece: free cells next to each other there join the sides they
+  // touch without a flood, which answers most asks at once.
+  const int at = RingPlace(piece, from);
+  if (at < 8) {
+    static constexpr unsigned kSideAt[8] = {2, 4, 1, 4, 3, 4, 0, 4};  // direction of a ring place; 4: a corner
+    const unsigned joined = RingRun(occ, piece, at);
+    for (int i = 0; i < 8; i += 2)
+      if ((joined >> i & 1u) != 0) found |= (1u << kSideAt[i]) & wanted;
+  }
+  if (found == wanted) return found;
   size_t tail = 0;
   queue[tail++] = from;
   mark[from] = stamp;
-  found |= (1u << side_of(from)) & wanted;
   for (size_t head = 0; head < tail && found != wanted; ++head) {
     const int c = queue[head];
     for (int off : kDirOffset) {
@@ -146,7 +219,7 @@ LostPosition Search::Walk(const std::string& moves) {
         lost.check = "dead square";
       } else if (Deadlocked(dest)) {
         lost.check = "frozen";
-      } else if (box && CorralDeadlock(dest, next, stamp_)) {
+      } else if (box && CorralDeadlock(dest, next, seen_, stamp_)) {
         lost.check = "corral";
       }
       if (!lost.check.empty()) {

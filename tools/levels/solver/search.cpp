@@ -82,7 +82,7 @@ SolveResult Search::Run() {
     return done(r);
   }
   r.lower_bound = h0;
-  size_t slot = 0;
+  TranspositionTable::Place slot;
   positions_.Find(root.data(), slot);
   const int32_t root_id = positions_.Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
   if (h0 == 0) {
@@ -174,9 +174,9 @@ SolveResult Search::Run() {
             std::swap(child[static_cast<size_t>(k + 1)], child[static_cast<size_t>(k)]);
             ++k;
           }
-          child[0] = static_cast<uint16_t>(Reach(dest - off, seen_, ++stamp_));
-          const uint32_t child_reach = stamp_;
-          const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, stamp_);
+          const ChildArea area = ChildReach(c, dest, run, parent_state[0], parent_stamp);
+          child[0] = static_cast<uint16_t>(area.smallest);
+          const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, *area.seen, area.stamp);
           // A box that comes to rest frozen on an aim changes the distances for the others.
           const bool freezes = type == kBoxPiece && map_.aim[static_cast<size_t>(dest)] && Frozen(dest);
           const int h = corral_dead ? -1
@@ -201,7 +201,7 @@ SolveResult Search::Run() {
             uint32_t cell = 0;
             uint16_t w2 = 0;
             if (options_.features) {
-              const int packed = Packed(child.data()), regions = Regions(seen_, child_reach);
+              const int packed = Packed(child.data()), regions = Regions(*area.seen, area.stamp);
               cell = CellOf(packed, regions);
               const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
               const int stuck = freezes && packed <= parent_packed ? options_.frozen_out_of_order : 0;
@@ -229,6 +229,7 @@ SolveResult Search::Run() {
               }
             }
           }
+          UndoChildReach(area);
         }
         occ_[static_cast<size_t>(dest)] = kEmpty;
         occ_[static_cast<size_t>(c)] = type;
@@ -255,7 +256,7 @@ SolveResult Search::Run() {
 // it is still open; with `revisit`, reopened when an advised move only passed through it (keeping
 // the way it was first reached: a new parent could close a loop). Returns its id to queue, or -1.
 int32_t Search::Admit(const uint16_t* state, const Node& node) {
-  size_t s = 0;
+  TranspositionTable::Place s;
   const int32_t id = positions_.Find(state, s);
   if (id < 0) return positions_.Add(state, node, s);
   Node& stored = positions_.At(id);

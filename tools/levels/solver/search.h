@@ -91,6 +91,15 @@ class Search {
   bool Pop(OpenEntry& entry);
   // player_reach.cpp
   int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
+  // The player's area after a push, marked `stamp` in `*seen`; see ChildReach.
+  struct ChildArea {
+    int smallest;
+    std::vector<uint32_t>* seen;
+    uint32_t stamp;
+    int unmarked, marked;  // the parent's marks changed in place (-1: none), for UndoChildReach
+  };
+  ChildArea ChildReach(int from, int dest, int run, int parent_smallest, uint32_t parent_stamp);
+  void UndoChildReach(const ChildArea& area);
   unsigned SidesReached(int from, int piece, std::vector<uint32_t>& seen, uint32_t stamp);
   std::string Path(int from, int to);
   std::string Replay(int32_t goal);
@@ -107,7 +116,7 @@ class Search {
   bool BlockedOn(int cell, int off);
   bool Deadlocked(int dest);
   // corral_deadlocks.cpp
-  bool CorralDeadlock(int dest, int player, uint32_t reach);
+  bool CorralDeadlock(int dest, int player, const std::vector<uint32_t>& seen, uint32_t reach);
   // pi_corrals.cpp
   void RestrictToCorral(uint32_t reach_stamp, int pieces);
   // feature_space.cpp

@@ -1,12 +1,17 @@
 // The transposition table: every position the search has stored, found again by its contents.
 // Positions reached by different push orders are one node (the "transposition table" of game-tree
 // search; in box-pushing solvers since Junghanns and Schaeffer's Rolling Stone). A position is the
-// boxes, the moving walls and the player's normalized cell, kept side by side in one arena; the
-// index is open addressing with linear probing over a power-of-two table kept at most half full.
+// boxes, the moving walls and the player's normalized cell. Positions and their records live in
+// chunks that never move, so storing one never copies the others (a growing array would copy them
+// all at every doubling and briefly hold them twice). The index is open addressing with linear
+// probing over a power-of-two table kept at most half full; each slot keeps 32 bits of its
+// position's hash beside the id, so a probe that misses rarely reads the position itself and the
+// table grows without hashing anything again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vellorin::levels::solver {
@@ -24,35 +29,55 @@ struct Node {
   // kParentOfPath: an advised path goes on from here, so its parent is never replaced.
   uint8_t closed;
 };
-
 constexpr uint8_t kPassed = 2;
 constexpr uint8_t kParentOfPath = 4;
 
 class TranspositionTable {
  public:
   // `stride`: the values of one position (player, boxes, moving walls).
-  explicit TranspositionTable(int stride) : stride_(stride), slots_(size_t{1} << 16, -1) {}
+  explicit TranspositionTable(int stride) : stride_(stride), slots_(size_t{1} << 16, Slot{-1, 0}) {}
 
   int stride() const { return stride_; }
-  int64_t size() const { return static_cast<int64_t>(nodes_.size()); }
+  int64_t size() const { return count_; }
   const uint16_t* State(int32_t id) const {
-    return &arena_[static_cast<size_t>(id) * static_cast<size_t>(stride_)];
+    const auto i = static_cast<size_t>(id);
+    return chunks_[i >> kChunkBits].states.get() + (i & kChunkMask) * static_cast<size_t>(stride_);
   }
-  Node& At(int32_t id) { return nodes_[static_cast<size_t>(id)]; }
-  const Node& At(int32_t id) const { return nodes_[static_cast<size_t>(id)]; }
-
-  // The id of `state`, or -1 with `slot` set to where Add stores it.
-  int32_t Find(const uint16_t* state, size_t& slot) const;
-  int32_t Add(const uint16_t* state, const Node& node, size_t slot);
+  Node& At(int32_t id) {
+    const auto i = static_cast<size_t>(id);
+    return chunks_[i >> kChunkBits].nodes[i & kChunkMask];
+  }
+  const Node& At(int32_t id) const {
+    const auto i = static_cast<size_t>(id);
+    return chunks_[i >> kChunkBits].nodes[i & kChunkMask];
+  }
+  // Where Find left off: the free slot a missing position goes to, and its hash.
+  struct Place {
+    size_t slot = 0;
+    uint32_t tag = 0;
+  };
+  // The id of `state`, or -1 with `place` set to where Add stores it.
+  int32_t Find(const uint16_t* state, Place& place) const;
+  int32_t Add(const uint16_t* state, const Node& node, const Place& place);
 
  private:
-  size_t Hash(const uint16_t* state) const;
+  static constexpr int kChunkBits = 16;
+  static constexpr size_t kChunkMask = (size_t{1} << kChunkBits) - 1;
+  struct Chunk {
+    std::unique_ptr<uint16_t[]> states;
+    std::unique_ptr<Node[]> nodes;
+  };
+  struct Slot {
+    int32_t id;    // -1: empty
+    uint32_t tag;  // the low 32 bits of the position's hash
+  };
+  uint32_t Hash(const uint16_t* state) const;
   void Grow();
 
   int stride_;
-  std::vector<uint16_t> arena_;
-  std::vector<Node> nodes_;
-  std::vector<int32_t> slots_;
+  int64_t count_ = 0;
+  std::vector<Chunk> chunks_;
+  std::vector<Slot> slots_;
 };
 
 }  // namespace vellorin::levels::solver
