@@ -176,7 +176,7 @@ SolveResult BackwardSearch::Run() {
       if (occ_[static_cast<size_t>(cell)] != kEmpty) continue;
       const uint32_t stamp = ++stamp_;
       state[0] = static_cast<uint16_t>(Reach(cell, seen_, stamp));
-      size_t slot = 0;
+      TranspositionTable::Place slot;
       if (positions_.Find(state.data(), slot) >= 0) continue;
       const int32_t id =
           positions_.Add(state.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
@@ -239,7 +239,7 @@ SolveResult BackwardSearch::Run() {
         const auto g2 = static_cast<uint16_t>(g + 1);
         const Node node{
             top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), 0, static_cast<uint8_t>(d), 1, 0};
-        size_t slot = 0;
+        TranspositionTable::Place slot;
         int32_t id = positions_.Find(child.data(), slot);
         if (id < 0) {
           id = positions_.Add(child.data(), node, slot);
