@@ -26,15 +26,14 @@ bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
     path_nodes_.push_back({start, d, -1, -1});
   }
   occ_[static_cast<size_t>(start)] = kEmpty;
+  PrepareCutCells(start);
   int found = -1;
   for (size_t head = 0; head < path_nodes_.size() && found < 0 && path_nodes_.size() < kPathNodes; ++head) {
     const PathStep at = path_nodes_[head];
     // Sides of the box the player can walk between are one node: the first of them to be taken
     // pushes for all.
     if (path_covered_[static_cast<size_t>(at.cell * 4 + at.side)] == visit) continue;
-    occ_[static_cast<size_t>(at.cell)] = kBoxPiece;
-    const unsigned sides = SidesReached(at.cell + kDirOffset[static_cast<size_t>(at.side)], at.cell, path_seen_, ++stamp_);
-    occ_[static_cast<size_t>(at.cell)] = kEmpty;
+    const unsigned sides = JoinedSides(at.cell, at.side);
     for (int d = 0; d < 4; ++d) {
       if ((sides >> d & 1u) != 0) path_covered_[static_cast<size_t>(at.cell * 4 + d)] = visit;
     }

@@ -25,6 +25,11 @@ unsigned RingRun(const uint8_t* occ, int centre, int at) {
   return joined;
 }
 
+// The directions (as bits, kDirOffset's order) of the sides among ring places `ring`.
+unsigned SidesOfRing(unsigned ring) {
+  return (ring >> 6 & 1u) | (ring >> 2 & 1u) << 1 | (ring & 1u) << 2 | (ring >> 4 & 1u) << 3;
+}
+
 int RingPlace(int centre, int cell) {
   int at = 0;
   while (at < 8 && centre + kRing[at] != cell) ++at;
@@ -95,45 +100,86 @@ void Search::UndoChildReach(const ChildArea& area) {
   if (area.marked >= 0) (*area.seen)[static_cast<size_t>(area.marked)] = 0;
 }
 
-// The sides of the piece on `piece` (as bits by direction) the player can walk to from `from`. The
-// flood stops once every side that is free has been reached, which is most of the time long before
-// the whole area is flooded: the packing advisor asks this at every step of a box's push path.
-unsigned Search::SidesReached(int from, int piece, std::vector<uint32_t>& seen, uint32_t stamp) {
-  int* const queue = reach_queue_.data();
-  uint32_t* const mark = seen.data();
-  const uint8_t* const occ = occ_.data();
-  unsigned wanted = 0, found = 0;
-  for (int d = 0; d < 4; ++d)
-    if (occ[piece + kDirOffset[static_cast<size_t>(d)]] == kEmpty) wanted |= 1u << d;
-  auto side_of = [piece](int n) {
-    const int off = n - piece;
-    return off == -1 ? 0u : off == 1 ? 1u : off == -kMapSide ? 2u : off == kMapSide ? 3u : 4u;
+// Which sides of a box the player can walk between, for the packing advisor's push paths, where the
+// box moves and everything else stands still. Two free cells beside the box are joined unless the
+// box's cell is a cut vertex (articulation point) of the free cells that separates them, so one
+// depth-first search over the free cells (Hopcroft and Tarjan) answers every ask of a path search:
+// for each cell its discovery number, the lowest number its subtree reaches back to, and the last
+// number inside its subtree. A neighbour in the subtree of a child that cannot reach above the box's
+// cell is cut off with that child; every other neighbour is on the side of the parent.
+void Search::PrepareCutCells(int root) {
+  cut_.root = root;
+  cut_.ready = false;
+}
+
+void Search::FindCutCells() {
+  cut_.ready = true;
+  for (int c : cut_.visited) cut_.disc[static_cast<size_t>(c)] = -1;
+  cut_.visited.clear();
+  int time = 0;
+  std::vector<CutCells::Frame>& stack = cut_.stack;
+  stack.clear();
+  auto enter = [&](int c, int parent) {
+    cut_.disc[static_cast<size_t>(c)] = cut_.low[static_cast<size_t>(c)] = time++;
+    cut_.parent[static_cast<size_t>(c)] = parent;
+    cut_.visited.push_back(c);
+    stack.push_back({c, 0});
   };
-  found |= (1u << side_of(from)) & wanted;
-  // First the eight cells round the piece: free cells next to each other there join the sides they
-  // touch without a flood, which answers most asks at once.
-  const int at = RingPlace(piece, from);
-  if (at < 8) {
-    static constexpr unsigned kSideAt[8] = {2, 4, 1, 4, 3, 4, 0, 4};  // direction of a ring place; 4: a corner
-    const unsigned joined = RingRun(occ, piece, at);
-    for (int i = 0; i < 8; i += 2)
-      if ((joined >> i & 1u) != 0) found |= (1u << kSideAt[i]) & wanted;
-  }
-  if (found == wanted) return found;
-  size_t tail = 0;
-  queue[tail++] = from;
-  mark[from] = stamp;
-  for (size_t head = 0; head < tail && found != wanted; ++head) {
-    const int c = queue[head];
-    for (int off : kDirOffset) {
-      const int n = c + off;
-      if (occ[n] != kEmpty || mark[n] == stamp) continue;
-      mark[n] = stamp;
-      found |= (1u << side_of(n)) & wanted;
-      queue[tail++] = n;
+  enter(cut_.root, -1);
+  while (!stack.empty()) {
+    CutCells::Frame& f = stack.back();
+    const int c = f.cell;
+    if (f.next_dir < 4) {
+      const int n = c + kDirOffset[static_cast<size_t>(f.next_dir++)];
+      if (occ_[static_cast<size_t>(n)] != kEmpty) continue;
+      if (cut_.disc[static_cast<size_t>(n)] < 0) {
+        enter(n, c);
+      } else if (n != cut_.parent[static_cast<size_t>(c)]) {
+        cut_.low[static_cast<size_t>(c)] = std::min(cut_.low[static_cast<size_t>(c)], cut_.disc[static_cast<size_t>(n)]);
+      }
+      continue;
     }
+    cut_.last[static_cast<size_t>(c)] = time - 1;
+    stack.pop_back();
+    const int p = cut_.parent[static_cast<size_t>(c)];
+    if (p >= 0) cut_.low[static_cast<size_t>(p)] = std::min(cut_.low[static_cast<size_t>(p)], cut_.low[static_cast<size_t>(c)]);
   }
-  return found;
+}
+
+// The sides of the box on `piece` (as bits by direction) joined to its side `side` once the box
+// stands there, the other pieces as PrepareCutCells found them.
+unsigned Search::JoinedSides(int piece, int side) {
+  // The eight cells round the box answer most asks alone: free cells next to each other there join
+  // the sides they touch.
+  unsigned free_sides = 0;
+  for (int i = 0; i < 8; i += 2)
+    if (occ_[static_cast<size_t>(piece + kRing[i])] == kEmpty) free_sides |= 1u << i;
+  const int at = RingPlace(piece, piece + kDirOffset[static_cast<size_t>(side)]);
+  const unsigned ring = RingRun(occ_.data(), piece, at) & free_sides;
+  if (ring == free_sides) return SidesOfRing(ring);
+  if (!cut_.ready) FindCutCells();
+
+  // The part of the free cells round `piece` a neighbour falls in: the child of `piece` whose
+  // subtree holds it and is cut off, or -1 for the parent's side.
+  auto part = [&](int n) {
+    const int dn = cut_.disc[static_cast<size_t>(n)];
+    for (int off : kDirOffset) {
+      const int u = piece + off;
+      if (occ_[static_cast<size_t>(u)] != kEmpty || cut_.parent[static_cast<size_t>(u)] != piece ||
+          cut_.disc[static_cast<size_t>(u)] <= cut_.disc[static_cast<size_t>(piece)])
+        continue;
+      if (dn >= cut_.disc[static_cast<size_t>(u)] && dn <= cut_.last[static_cast<size_t>(u)])
+        return cut_.low[static_cast<size_t>(u)] >= cut_.disc[static_cast<size_t>(piece)] ? u : -1;
+    }
+    return -1;
+  };
+  const int own = part(piece + kDirOffset[static_cast<size_t>(side)]);
+  unsigned joined = 0;
+  for (int d = 0; d < 4; ++d) {
+    const int n = piece + kDirOffset[static_cast<size_t>(d)];
+    if (occ_[static_cast<size_t>(n)] == kEmpty && part(n) == own) joined |= 1u << d;
+  }
+  return joined;
 }
 
 // The player's shortest walk between two cells with the pieces as they stand in occ_.

@@ -100,7 +100,9 @@ class Search {
   };
   ChildArea ChildReach(int from, int dest, int run, int parent_smallest, uint32_t parent_stamp);
   void UndoChildReach(const ChildArea& area);
-  unsigned SidesReached(int from, int piece, std::vector<uint32_t>& seen, uint32_t stamp);
+  void PrepareCutCells(int root);
+  void FindCutCells();
+  unsigned JoinedSides(int piece, int side);
   std::string Path(int from, int to);
   std::string Replay(int32_t goal);
   void Finish(SolveResult& r, int32_t goal);
@@ -236,7 +238,20 @@ class Search {
   std::vector<PathStep> path_nodes_;
   std::vector<uint32_t> path_visited_ = std::vector<uint32_t>(kMapCells * 4, 0);
   std::vector<uint32_t> path_covered_ = std::vector<uint32_t>(kMapCells * 4, 0);
-  std::vector<uint32_t> path_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  // The free cells' depth-first search for the push paths (FindCutCells); disc is -1 where unseen.
+  struct CutCells {
+    std::vector<int> disc = std::vector<int>(kMapCells, -1);
+    std::vector<int> low = std::vector<int>(kMapCells), last = std::vector<int>(kMapCells);
+    std::vector<int> parent = std::vector<int>(kMapCells);
+    std::vector<int> visited;
+    struct Frame {
+      int cell, next_dir;
+    };
+    std::vector<Frame> stack;
+    int root = -1;       // the moving box's first cell, free
+    bool ready = false;  // searched since PrepareCutCells (only once a ring leaves it open)
+  };
+  CutCells cut_;
   uint32_t path_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;
   std::vector<uint16_t> advice_state_;
