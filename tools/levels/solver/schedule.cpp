@@ -21,9 +21,10 @@ namespace {
 // second feature where a box frozen on an aim out of order costs extra, the same expanding what
 // advised moves pass through; then the plain regions search, which solves the most levels but often
 // needs long, gets most of the time. The feature search by packing alone and the greedy search by
-// packing order share what is left, and weighted A* has the rest. The backward search, which empties
-// crowded goal rooms from the outside in, comes before the plain regions search (it applies only to
-// levels without moving walls and with as many boxes as aims, and ends at once elsewhere).
+// packing order share what is left, and weighted A* has the rest. With two lanes the backward search,
+// which empties crowded goal rooms from the outside in, takes half of what is left after those short
+// tries (it applies only to levels without moving walls and with as many boxes as aims, and ends at
+// once elsewhere); one lane leaves it out, since its time would come out of the plain regions search's.
 struct Stage {
   bool features, regions, revisit, packing, backward;
   int frozen_out_of_order;
@@ -32,17 +33,17 @@ struct Stage {
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
 constexpr Stage kRevisit{true, true, true, false, false, 0, 0.2};
-constexpr Stage kBackward{false, false, false, false, true, 0, 0.35};
+constexpr Stage kBackward{false, false, false, false, true, 0, 0.5};
 constexpr Stage kRegions{true, true, false, false, false, 0, 0.85};
 constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
 constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
 constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
-constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kRevisit, kBackward, kRegions, kPackedFeatures,
-                              kGreedyPacking, kWeightedRest};
+constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kRevisit, kRegions, kPackedFeatures, kGreedyPacking,
+                              kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order.
 constexpr Stage kFirstLane[] = {kWeighted, kOutOfOrder, kRevisit, kBackward, kPackedFeatures, kGreedyPacking,
                                 kWeightedRest};
-// The backward search ranks by g + 20 bound: nearly greedy, which solved the most crowded levels.
+// The backward search ranks by g + 20 x bound: nearly greedy, which solved the most crowded levels.
 constexpr double kBackwardWeight = 20.0;
 
 SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
