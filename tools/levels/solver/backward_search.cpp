@@ -274,6 +274,7 @@ std::string BackwardSearch::Walk(int from, int to) const {
       queue.push_back(n);
     }
   std::string walk;
+  if (via[static_cast<size_t>(to)] < 0) return walk;  // never: each pull was made from the player's area
   for (int c = to; c != from; c -= kDirOffset[static_cast<size_t>(via[static_cast<size_t>(c)])])
     walk.push_back(kStepLetter[static_cast<size_t>(via[static_cast<size_t>(c)])]);
   std::reverse(walk.begin(), walk.end());

@@ -90,7 +90,8 @@ LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves);
 // the feature searches, the greedy search by packing order and weighted A* share the rest. The
 // campaign's levels are solved this way. With `threads` 2 the plain regions feature search runs on
 // a second thread from the start with the whole time (a portfolio): the first solution ends both,
-// except that the proof of the fewest pushes is let finish. Stored states are shared out between
+// except that the proof of the fewest pushes is let finish; the calling thread's lane then also
+// runs the backward search, after the short tries. Stored states are shared out between
 // the two so that memory stays within what `max_states` allows one search.
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
                         int64_t optimal_states = 1'500'000);
