@@ -116,6 +116,11 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
     if (best_path_.empty()) continue;
     // Play the path, storing each position on the way.
     advice_state_ = parent_state_;
+    // The player's area along the path, kept step to step as a push allows (AreaFollowsPush), from a
+    // copy of the parent's.
+    std::copy(parent_seen_.begin(), parent_seen_.end(), seen_.begin());
+    uint32_t advice_reach = parent_stamp;
+    int smallest = parent_state_[0];
     int32_t prev = parent_id, goal = -1;
     uint16_t g = parent.g;
     int box = best_path_.front().first;
@@ -127,8 +132,15 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       auto it = std::find(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_, from);
       *it = static_cast<uint16_t>(to);
       std::sort(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_);
-      advice_state_[0] = static_cast<uint16_t>(Reach(from, seen_, ++stamp_));
-      const uint32_t advice_reach = stamp_;
+      if (AreaFollowsPush(from, to, seen_.data(), advice_reach, smallest)) {
+        seen_[static_cast<size_t>(to)] = 0;
+        seen_[static_cast<size_t>(from)] = advice_reach;
+        smallest = std::min(smallest, from);
+      } else {
+        advice_reach = ++stamp_;
+        smallest = Reach(from, seen_, advice_reach);
+      }
+      advice_state_[0] = static_cast<uint16_t>(smallest);
       ++g;
       box = to;
       const bool last = k + 1 == best_path_.size();

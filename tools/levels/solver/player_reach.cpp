@@ -60,32 +60,35 @@ int Search::Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp) {
   return smallest;
 }
 
-// The player's area after the piece on `from` was pushed to `dest`, the player behind it. A push
-// changes the area only near it, so where that can be seen from the cells round it, the parent's
-// flood (marked `parent_stamp` in parent_seen_) is kept and changed in place: the player's new cell
-// joins, the piece's new cell leaves. That holds when the push moved one cell, the cells beside
-// `from` that are free were the player's already (so no closed area opens), the piece's new cell was
-// not the area's smallest, and taking it away splits nothing: its free neighbours are joined round
-// it. Otherwise, and after a tunnel run, the area is flooded afresh into seen_. The in-place marks
-// must be put back with UndoChildReach before the next push from the same parent.
-Search::ChildArea Search::ChildReach(int from, int dest, int run, int parent_smallest, uint32_t parent_stamp) {
+// Whether the player's area marked `stamp` in `mark` (smallest cell `smallest`) stays that area with
+// the pushed cell swapped after the piece on `from` is pushed one cell on to `dest`, the player
+// behind it (occ_ as after the push). A push changes the area only near it, and this can be seen from
+// the cells round it when the cells beside `from` that are free were the player's already (so no
+// closed area opens), the piece's new cell is not the area's smallest, and taking it away splits
+// nothing: its free neighbours are joined round it.
+bool Search::AreaFollowsPush(int from, int dest, const uint32_t* mark, uint32_t stamp, int smallest) const {
   const uint8_t* const occ = occ_.data();
-  uint32_t* const mark = parent_seen_.data();
+  if (dest == smallest) return false;
   const int off = dest - from;
-  bool kept = run == 1 && dest != parent_smallest;
-  if (kept) {
-    const int across = (off == 1 || off == -1) ? kMapSide : 1;
-    for (int n : {from + across, from - across})
-      if (occ[n] == kEmpty && mark[n] != parent_stamp) kept = false;
-  }
-  if (kept && mark[dest] == parent_stamp) {
-    // The free cells beside `dest` must all be joined round it to `from`.
-    unsigned free_sides = 0;
-    for (int i = 0; i < 8; i += 2)
-      if (occ[dest + kRing[i]] == kEmpty) free_sides |= 1u << i;
-    kept = (free_sides & ~RingRun(occ, dest, RingPlace(dest, from))) == 0;
-  }
-  if (!kept) return {Reach(from, seen_, ++stamp_), &seen_, stamp_, -1, -1};
+  const int across = (off == 1 || off == -1) ? kMapSide : 1;
+  for (int n : {from + across, from - across})
+    if (occ[n] == kEmpty && mark[n] != stamp) return false;
+  if (mark[dest] != stamp) return true;
+  unsigned free_sides = 0;
+  for (int i = 0; i < 8; i += 2)
+    if (occ[dest + kRing[i]] == kEmpty) free_sides |= 1u << i;
+  return (free_sides & ~RingRun(occ, dest, RingPlace(dest, from))) == 0;
+}
+
+// The player's area after the piece on `from` was pushed to `dest`: where AreaFollowsPush allows, the
+// parent's flood (marked `parent_stamp` in parent_seen_) is kept and changed in place, the player's
+// new cell joining and the piece's new cell leaving; otherwise, and after a tunnel run, the area is
+// flooded afresh into seen_. The in-place marks must be put back with UndoChildReach before the
+// next push from the same parent.
+Search::ChildArea Search::ChildReach(int from, int dest, int run, int parent_smallest, uint32_t parent_stamp) {
+  uint32_t* const mark = parent_seen_.data();
+  if (run != 1 || !AreaFollowsPush(from, dest, mark, parent_stamp, parent_smallest))
+    return {Reach(from, seen_, ++stamp_), &seen_, stamp_, -1, -1};
   ChildArea area{std::min(parent_smallest, from), &parent_seen_, parent_stamp, -1, from};
   if (mark[dest] == parent_stamp) {
     area.unmarked = dest;

@@ -98,6 +98,7 @@ class Search {
     uint32_t stamp;
     int unmarked, marked;  // the parent's marks changed in place (-1: none), for UndoChildReach
   };
+  bool AreaFollowsPush(int from, int dest, const uint32_t* mark, uint32_t stamp, int smallest) const;
   ChildArea ChildReach(int from, int dest, int run, int parent_smallest, uint32_t parent_stamp);
   void UndoChildReach(const ChildArea& area);
   void PrepareCutCells(int root);
