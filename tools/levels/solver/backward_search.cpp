@@ -70,6 +70,7 @@ class BackwardSearch {
   // repair it for each child in O(n^2).
   std::vector<int32_t> cost_;
   AssignmentScratch scratch_, parent_;
+  std::vector<int32_t> saved_;  // a column of cost_ while ChildBound repairs it
 };
 
 // One breadth-first search of pushes from each start cell.
@@ -130,18 +131,13 @@ int BackwardSearch::Bound(const uint16_t* boxes) {
 // The bound once the parent's box in column `col` went to `dest` (Bound of the parent is in cost_
 // and parent_).
 int BackwardSearch::ChildBound(int col, int dest) {
-  std::vector<int32_t> saved(static_cast<size_t>(nb_));
-  for (int s = 0; s < nb_; ++s) {
-    int32_t& c = cost_[static_cast<size_t>(s * nb_ + col)];
-    saved[static_cast<size_t>(s)] = c;
-    const uint16_t d = dist_[static_cast<size_t>(s) * kMapCells + static_cast<size_t>(dest)];
-    c = d == kFar ? kUnreachableCost : d;
-  }
-  scratch_.u = parent_.u;
-  scratch_.v = parent_.v;
-  scratch_.match = parent_.match;
-  const int32_t matched = ReassignColumn(cost_, nb_, col, scratch_);
-  for (int s = 0; s < nb_; ++s) cost_[static_cast<size_t>(s * nb_ + col)] = saved[static_cast<size_t>(s)];
+  const int32_t matched = RepairColumn(
+      cost_, nb_, col,
+      [&](int s) {
+        const uint16_t d = dist_[static_cast<size_t>(s) * kMapCells + static_cast<size_t>(dest)];
+        return d == kFar ? kUnreachableCost : static_cast<int32_t>(d);
+      },
+      parent_, scratch_, saved_);
   return matched >= kNoAssignment ? -1 : matched;
 }
 

@@ -59,20 +59,13 @@ int Search::WallsOnAims(const uint16_t* state) const {
 int Search::ChildBound(const uint16_t* child, int moved, int dest) {
   if (moved > nb_) return parent_matched_ + WallsOnAims(child);
   if (!boxes_match_aims_) return Heuristic(child, *parent_dist_, child_cost_, child_scratch_);
-  const int n = nb_, col = moved - 1;
-  std::vector<int32_t>& saved = saved_column_;
-  saved.resize(static_cast<size_t>(n));
-  for (int a = 0; a < n; ++a) {
-    int32_t& c = cost_[static_cast<size_t>(a * n + col)];
-    saved[static_cast<size_t>(a)] = c;
-    const uint16_t d = parent_dist_->To(static_cast<size_t>(a), dest);
-    c = d == kFar ? kUnreachableCost : d;
-  }
-  scratch_.u = parent_scratch_.u;
-  scratch_.v = parent_scratch_.v;
-  scratch_.match = parent_scratch_.match;
-  const int32_t matched = ReassignColumn(cost_, n, col, scratch_);
-  for (int a = 0; a < n; ++a) cost_[static_cast<size_t>(a * n + col)] = saved[static_cast<size_t>(a)];
+  const int32_t matched = RepairColumn(
+      cost_, nb_, moved - 1,
+      [&](int a) {
+        const uint16_t d = parent_dist_->To(static_cast<size_t>(a), dest);
+        return d == kFar ? kUnreachableCost : static_cast<int32_t>(d);
+      },
+      parent_scratch_, scratch_, saved_column_);
   if (matched >= kNoAssignment) return -1;
   return matched + WallsOnAims(child);
 }
