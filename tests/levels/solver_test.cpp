@@ -97,14 +97,15 @@ TEST_P(KnownOptimum, TheTwoLanePortfolioKeepsTheProof) {
   EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "") << r.moves;
 }
 
-// The backward search pulls boxes from the solved position back to the start; its pulls reversed
-// play in the game. Levels with moving walls or more boxes than aims are left to the others.
+// The backward search pulls boxes from the solved position back to the start, ranked by its bound
+// or by features; its pulls reversed play in the game. Levels with moving walls or more boxes than aims are left to the others.
 TEST_P(KnownOptimum, TheBackwardSearchSolvesWhereItApplies) {
   const PuzzleMap map = MapOfText(GetParam().text);
   SolverOptions options;
   options.backward = true;
-  for (double weight : {1.0, 3.0}) {
-    options.weight = weight;
+  for (double weight : {1.0, 3.0, 0.0}) {  // 0: the feature search in reverse
+    options.weight = std::max(weight, 1.0);
+    options.features = weight == 0.0;
     const SolveResult r = Solve(map, options);
     if (!map.moving_walls.empty() || map.boxes.size() != map.aims.size()) {
       EXPECT_EQ(r.status, SolveStatus::kLimitReached);
@@ -273,10 +274,11 @@ TEST(Solver, GoalRoomIsPackedFromTheBack) {
     EXPECT_LT(rank_at(0, dy), rank_at(1, dy));
     EXPECT_LT(rank_at(1, dy), rank_at(2, dy));
   }
-  for (int mode : {0, 1, 2}) {  // weighted A*, greedy by packing order, backward
+  for (int mode : {0, 1, 2, 3}) {  // weighted A*, greedy by packing order, backward, backward features
     SolverOptions options;
     options.packing = mode == 1;
-    options.backward = mode == 2;
+    options.backward = mode >= 2;
+    options.features = mode == 3;
     options.weight = mode == 1 ? 1.0 : 2.0;
     const Solved s = SolveText(text, options);
     ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;

@@ -4,15 +4,20 @@
 // pushes, so the line found, reversed, is a solution. A crowded goal room is simply emptied from
 // the outside in, where the forward search has to guess the order to fill it; the hard part moves
 // to the start cells instead. Bidirectional and backward searches of this kind are part of
-// Sokolution and Festival; this one is best-first on its own bound (weighted A*, `weight`):
+// Sokolution and Festival; this one is best-first on its own bound (weighted A*, `weight`), or with
+// `features` a feature-space search in reverse (FESS):
 //
 //   bound     a minimum matching of boxes to start cells by pull distance (pulling a box from x back
 //             to start cell s takes at least the pushes a box needs from s to x over the walls)
 //   deadlock  a box no start cell can be pushed to is dead (the matching finds no assignment)
 //   states    boxes and the player's normalized cell, in the transposition table
+//   features  boxes standing on start cells and the areas the boxes cut the player's space into;
+//             the cells of equal features take turns, each offering its position with the fewest
+//             pulls that achieved nothing (pulling the same box on counts as one), then the bound
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <queue>
 #include <string>
 #include <vector>
@@ -33,6 +38,9 @@ class BackwardSearch {
     for (int c = 0; c < kMapCells; ++c)
       board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
     PullDistances();
+    for (MapCell b : map.boxes) start_cell_[b] = true;
+    for (int c = 0; c < kMapCells; ++c)
+      if (map.open[static_cast<size_t>(c)]) open_cells_.push_back(c);
   }
 
   SolveResult Run();
@@ -50,6 +58,11 @@ class BackwardSearch {
   }
   void Finish(SolveResult& r, int32_t goal);
   std::string Walk(int from, int to) const;
+  // The feature search's view (`features`): boxes on start cells and areas of the player's space.
+  int OnStarts(const uint16_t* boxes) const;
+  int Regions(const std::vector<uint32_t>& seen, uint32_t stamp);
+  void Queue(const OpenEntry& entry, uint32_t cell);
+  bool Next(OpenEntry& entry);
 
   const PuzzleMap& map_;
   SolverOptions options_;
@@ -59,7 +72,17 @@ class BackwardSearch {
   // dist_[s * kMapCells + x]: pushes from start cell number s to x over the walls (kFar: never).
   std::vector<uint16_t> dist_;
   TranspositionTable positions_;
-  std::priority_queue<OpenEntry> open_;
+  // The open positions by feature cell (one cell unless `features`); the cells take turns.
+  std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
+  uint32_t turn_ = 0;
+  std::array<bool, kMapCells> start_cell_{};
+  std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  std::vector<int> region_queue_;
+  std::vector<int> open_cells_;  // the cells a box or the player may ever stand on
+  uint32_t region_stamp_ = 0;
+  static uint32_t CellOf(int starts, int regions) {
+    return static_cast<uint32_t>(starts) << 8 | static_cast<uint32_t>(std::min(regions, 255));
+  }
   std::array<uint8_t, kMapCells> board_{}, occ_{};
   // The player's area: of the state being expanded, and of a child.
   std::vector<uint32_t> parent_seen_ = std::vector<uint32_t>(kMapCells, 0);
@@ -180,16 +203,22 @@ SolveResult BackwardSearch::Run() {
         Finish(r, id);
         return done(r);
       }
-      open_.push({weight_pct_ * static_cast<uint32_t>(h0), 0, id});
+      if (options_.features) {
+        Queue({static_cast<uint32_t>(h0), 0, id}, CellOf(OnStarts(state.data() + 1), Regions(seen_, stamp)));
+      } else {
+        Queue({weight_pct_ * static_cast<uint32_t>(h0), 0, id}, 0);
+      }
     }
 
-  while (!open_.empty()) {
-    const OpenEntry top = open_.top();
-    open_.pop();
+  OpenEntry top{};
+  while (Next(top)) {
     Node& cur = positions_.At(top.id);
     if (cur.closed != 0 || cur.g != top.g) continue;
     cur.closed = 1;
     const uint16_t g = cur.g;
+    const uint16_t weight = cur.weight;
+    // The box the last pull moved: pulling it on continues one move of the feature search.
+    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir];
     ++r.expanded;
     if ((r.expanded & 63) == 1 && options_.stop && options_.stop->load(std::memory_order_relaxed)) {
       r.reason = "stopped";
@@ -208,6 +237,11 @@ SolveResult BackwardSearch::Run() {
     Place(state.data() + 1);
     const uint32_t parent_stamp = ++stamp_;
     Reach(state[0], parent_seen_, parent_stamp);
+    int parent_starts = 0, parent_regions = 0;
+    if (options_.features) {
+      parent_starts = OnStarts(state.data() + 1);
+      parent_regions = Regions(parent_seen_, parent_stamp);
+    }
     Bound(state.data() + 1);
     parent_.u = scratch_.u;
     parent_.v = scratch_.v;
@@ -230,11 +264,19 @@ SolveResult BackwardSearch::Run() {
         occ_[static_cast<size_t>(dest)] = kBoxPiece;
         const uint32_t child_stamp = ++stamp_;
         child[0] = static_cast<uint16_t>(Reach(player, seen_, child_stamp));
+        uint32_t cell = 0;
+        uint16_t w2 = 0;
+        if (options_.features) {
+          const int starts = OnStarts(child.data() + 1), regions = Regions(seen_, child_stamp);
+          cell = CellOf(starts, regions);
+          const bool progress = c == last_moved || starts > parent_starts || regions < parent_regions;
+          w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1), 0xFFFF));
+        }
         occ_[static_cast<size_t>(dest)] = kEmpty;
         occ_[static_cast<size_t>(c)] = kBoxPiece;
         const auto g2 = static_cast<uint16_t>(g + 1);
         const Node node{
-            top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), 0, static_cast<uint8_t>(d), 1, 0};
+            top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), w2, static_cast<uint8_t>(d), 1, 0};
         TranspositionTable::Place slot;
         int32_t id = positions_.Find(child.data(), slot);
         if (id < 0) {
@@ -248,13 +290,63 @@ SolveResult BackwardSearch::Run() {
           Finish(r, id);
           return done(r);
         }
-        open_.push({g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
+        if (options_.features) {
+          const Node& queued = positions_.At(id);
+          Queue({std::min<uint32_t>(queued.weight, 0xFFFF) << 16 | static_cast<uint32_t>(h), g2, id}, cell);
+        } else {
+          Queue({g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id}, 0);
+        }
       }
     }
   }
   r.status = SolveStatus::kNoSolution;
   r.reason = "no sequence of moves completes the level";
   return done(r);
+}
+
+int BackwardSearch::OnStarts(const uint16_t* boxes) const {
+  int on = 0;
+  for (int b = 0; b < nb_; ++b) on += start_cell_[boxes[b]] ? 1 : 0;
+  return on;
+}
+
+// How many separate areas the boxes (as they stand in occ_) cut the open cells into; the player's
+// is marked `stamp` in `seen`.
+int BackwardSearch::Regions(const std::vector<uint32_t>& seen, uint32_t stamp) {
+  const uint32_t id = ++region_stamp_;
+  int regions = 1;
+  for (const int start : open_cells_) {
+    if (occ_[static_cast<size_t>(start)] != kEmpty || seen[static_cast<size_t>(start)] == stamp ||
+        region_seen_[static_cast<size_t>(start)] == id)
+      continue;
+    ++regions;
+    region_queue_.assign(1, start);
+    region_seen_[static_cast<size_t>(start)] = id;
+    for (size_t head = 0; head < region_queue_.size(); ++head)
+      for (int off : kDirOffset) {
+        const int n = region_queue_[head] + off;
+        if (occ_[static_cast<size_t>(n)] != kEmpty || region_seen_[static_cast<size_t>(n)] == id) continue;
+        region_seen_[static_cast<size_t>(n)] = id;
+        region_queue_.push_back(n);
+      }
+  }
+  return regions;
+}
+
+void BackwardSearch::Queue(const OpenEntry& entry, uint32_t cell) {
+  open_[cell].push(entry);
+}
+
+// The next position to expand: the cells take turns in key order.
+bool BackwardSearch::Next(OpenEntry& entry) {
+  if (open_.empty()) return false;
+  auto it = open_.lower_bound(turn_);
+  if (it == open_.end()) it = open_.begin();
+  entry = it->second.top();
+  it->second.pop();
+  turn_ = it->first + 1;
+  if (it->second.empty()) open_.erase(it);
+  return true;
 }
 
 // The player's shortest walk between two cells with the boxes as they stand in occ_.

@@ -21,30 +21,36 @@ namespace {
 // second feature where a box frozen on an aim out of order costs extra, the same expanding what
 // advised moves pass through; then the plain regions search, which solves the most levels but often
 // needs long, gets most of the time. The feature search by packing alone and the greedy search by
-// packing order share what is left, and weighted A* has the rest. With two lanes the backward search,
-// which empties crowded goal rooms from the outside in, takes half of what is left after those short
-// tries (it applies only to levels without moving walls and with as many boxes as aims, and ends at
-// once elsewhere); one lane leaves it out, since its time would come out of the plain regions search's.
+// packing order share what is left, and weighted A* has the rest. With two lanes the backward
+// searches, which empty crowded goal rooms from the outside in, take most of what is left after those
+// short tries (they apply only to levels without moving walls and with as many boxes as aims, and end
+// at once elsewhere); one lane leaves them out, since their time would come out of the plain regions
+// search's.
 struct Stage {
   bool features, regions, revisit, packing, backward;
   int frozen_out_of_order;
-  double share;  // of the time left when the stage starts
+  double share;        // of the time left when the stage starts
+  double weight = 2.0;  // of the weighted searches
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
 constexpr Stage kRevisit{true, true, true, false, false, 0, 0.2};
-constexpr Stage kBackward{false, false, false, false, true, 0, 0.5};
 constexpr Stage kRegions{true, true, false, false, false, 0, 0.85};
 constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
 constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
 constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
+// The backward searches: ranked by g + 20 x bound (nearly greedy), by the features in reverse, and
+// by g + 3 x bound. Each solved crowded levels the others did not (13, 15 and 16; 44; 14 and 87).
+constexpr Stage kBackward{false, false, false, false, true, 0, 0.35, 20.0};
+constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.5};
+constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.8, 3.0};
 constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kRevisit, kRegions, kPackedFeatures, kGreedyPacking,
                               kWeightedRest};
-// With two threads the plain regions search has a lane of its own; the others keep their order.
-constexpr Stage kFirstLane[] = {kWeighted, kOutOfOrder, kRevisit, kBackward, kPackedFeatures, kGreedyPacking,
+// With two threads the plain regions search has a lane of its own; the others keep their order, the
+// backward searches coming after the short tries.
+constexpr Stage kFirstLane[] = {kWeighted,        kOutOfOrder,    kRevisit,      kBackward,
+                                kBackwardFeatures, kBackwardCareful, kPackedFeatures, kGreedyPacking,
                                 kWeightedRest};
-// The backward search ranks by g + 20 x bound: nearly greedy, which solved the most crowded levels.
-constexpr double kBackwardWeight = 20.0;
 
 SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   SolverOptions next = options;
@@ -54,18 +60,20 @@ SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   next.frozen_out_of_order = stage.frozen_out_of_order;
   next.packing = stage.packing;
   next.backward = stage.backward;
-  next.weight = stage.backward ? kBackwardWeight : 2.0;
+  next.weight = stage.weight;
   return next;
 }
 
-// The proof of the fewest pushes: a sixth of the time and `optimal_states`.
-SolverOptions ProofOptions(const SolverOptions& options, int64_t optimal_states) {
+// The proof of the fewest pushes: `share` of the time and `optimal_states`. One lane gives it a
+// sixth. Two lanes give it a twelfth, since the three backward searches need the time: at 60 s that
+// is 5 s, more than the 3.3 s in which it proved 148 of the 152 Microban I levels at 20 s a level.
+SolverOptions ProofOptions(const SolverOptions& options, int64_t optimal_states, double share) {
   SolverOptions first = options;
   first.weight = 1.0;
   first.packing = false;
   first.features = false;
   first.max_states = std::min(options.max_states, optimal_states);
-  first.max_seconds = options.max_seconds / 6;
+  first.max_seconds = options.max_seconds * share;
   return first;
 }
 
@@ -89,7 +97,7 @@ SolveResult RunStages(const PuzzleMap& map, const SolverOptions& options, const 
 }
 
 SolveResult SolveOneLane(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
-  SolveResult r = Solve(map, ProofOptions(options, optimal_states));
+  SolveResult r = Solve(map, ProofOptions(options, optimal_states, 1.0 / 6));
   double spent = r.seconds;
   int64_t expanded = r.expanded;
   r = RunStages(map, options, kOneLane, r, spent, expanded);
@@ -137,7 +145,7 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
     });
   }
 
-  SolveResult r = Solve(map, ProofOptions(first, optimal_states));
+  SolveResult r = Solve(map, ProofOptions(first, optimal_states, 1.0 / 12));
   const int lower_bound = r.lower_bound;
   double spent = r.seconds;
   int64_t expanded = r.expanded;

@@ -50,7 +50,8 @@ struct SolverOptions {
   int frozen_out_of_order = 0;
   // Backward search: from the solved position the player pulls boxes until they stand where the
   // level starts them, ranked by g + `weight` * bound; the pulls reversed are the solution. Only for
-  // levels with as many boxes as aims and no moving walls. No fewest-push claim.
+  // levels with as many boxes as aims and no moving walls. No fewest-push claim. With `features`
+  // the feature search in reverse: boxes on start cells and the player's regions are the features.
   bool backward = false;
   // SolveStaged: searches run side by side (a portfolio; see SolveStaged). 1 runs them one after
   // another on the calling thread, and the result depends on nothing but the time limit. More than
