@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -61,8 +59,6 @@ class BackwardSearch {
   // The feature search's view (`features`): boxes on start cells and areas of the player's space.
   int OnStarts(const uint16_t* boxes) const;
   int Regions(const std::vector<uint32_t>& seen, uint32_t stamp);
-  void Queue(const OpenEntry& entry, uint32_t cell);
-  bool Next(OpenEntry& entry);
 
   const PuzzleMap& map_;
   SolverOptions options_;
@@ -72,9 +68,7 @@ class BackwardSearch {
   // dist_[s * kMapCells + x]: pushes from start cell number s to x over the walls (kFar: never).
   std::vector<uint16_t> dist_;
   TranspositionTable positions_;
-  // The open positions by feature cell (one cell unless `features`); the cells take turns.
-  std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
-  uint32_t turn_ = 0;
+  OpenCells open_;  // one cell unless `features`
   std::array<bool, kMapCells> start_cell_{};
   std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
   std::vector<int> region_queue_;
@@ -204,14 +198,15 @@ SolveResult BackwardSearch::Run() {
         return done(r);
       }
       if (options_.features) {
-        Queue({static_cast<uint32_t>(h0), 0, id}, CellOf(OnStarts(state.data() + 1), Regions(seen_, stamp)));
+        open_.Push(CellOf(OnStarts(state.data() + 1), Regions(seen_, stamp)),
+                   {static_cast<uint32_t>(h0), 0, id});
       } else {
-        Queue({weight_pct_ * static_cast<uint32_t>(h0), 0, id}, 0);
+        open_.Push(0, {weight_pct_ * static_cast<uint32_t>(h0), 0, id});
       }
     }
 
   OpenEntry top{};
-  while (Next(top)) {
+  while (open_.Pop(top)) {
     Node& cur = positions_.At(top.id);
     if (cur.closed != 0 || cur.g != top.g) continue;
     cur.closed = 1;
@@ -276,7 +271,8 @@ SolveResult BackwardSearch::Run() {
         occ_[static_cast<size_t>(c)] = kBoxPiece;
         const auto g2 = static_cast<uint16_t>(g + 1);
         const Node node{
-            top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), w2, static_cast<uint8_t>(d), 1, 0};
+            top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), w2, static_cast<uint8_t>(d),
+            1,      0};
         TranspositionTable::Place slot;
         int32_t id = positions_.Find(child.data(), slot);
         if (id < 0) {
@@ -292,9 +288,10 @@ SolveResult BackwardSearch::Run() {
         }
         if (options_.features) {
           const Node& queued = positions_.At(id);
-          Queue({std::min<uint32_t>(queued.weight, 0xFFFF) << 16 | static_cast<uint32_t>(h), g2, id}, cell);
+          open_.Push(cell,
+                     {std::min<uint32_t>(queued.weight, 0xFFFF) << 16 | static_cast<uint32_t>(h), g2, id});
         } else {
-          Queue({g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id}, 0);
+          open_.Push(0, {g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
         }
       }
     }
@@ -331,22 +328,6 @@ int BackwardSearch::Regions(const std::vector<uint32_t>& seen, uint32_t stamp) {
       }
   }
   return regions;
-}
-
-void BackwardSearch::Queue(const OpenEntry& entry, uint32_t cell) {
-  open_[cell].push(entry);
-}
-
-// The next position to expand: the cells take turns in key order.
-bool BackwardSearch::Next(OpenEntry& entry) {
-  if (open_.empty()) return false;
-  auto it = open_.lower_bound(turn_);
-  if (it == open_.end()) it = open_.begin();
-  entry = it->second.top();
-  it->second.pop();
-  turn_ = it->first + 1;
-  if (it->second.empty()) open_.erase(it);
-  return true;
 }
 
 // The player's shortest walk between two cells with the boxes as they stand in occ_.

@@ -53,7 +53,8 @@ bool Search::PushPath(int start, int target, uint32_t parent_stamp) {
   }
   occ_[static_cast<size_t>(start)] = kBoxPiece;
   path_.clear();
-  for (int n = found; n >= 0 && path_nodes_[static_cast<size_t>(n)].prev >= 0; n = path_nodes_[static_cast<size_t>(n)].prev) {
+  for (int n = found; n >= 0 && path_nodes_[static_cast<size_t>(n)].prev >= 0;
+       n = path_nodes_[static_cast<size_t>(n)].prev) {
     const PathStep& step = path_nodes_[static_cast<size_t>(n)];
     path_.emplace_back(step.cell - kDirOffset[static_cast<size_t>(step.dir)], step.dir);
   }
@@ -79,7 +80,7 @@ int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool
   const int32_t id = Admit(state.data(), node);
   if (id >= 0) {
     const Node& queued = positions_.At(id);
-    Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
+    open_.Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
   }
   return id;
 }
@@ -108,7 +109,8 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
     best_path_.clear();
     int tried = 0;
     for (const auto& [d, b] : near) {
-      if (tried >= kAdvisedBoxes || (!best_path_.empty() && static_cast<size_t>(d) >= best_path_.size())) break;
+      if (tried >= kAdvisedBoxes || (!best_path_.empty() && static_cast<size_t>(d) >= best_path_.size()))
+        break;
       if (!PushPath(parent_state_[static_cast<size_t>(1 + b)], target, parent_stamp)) continue;
       ++tried;
       if (best_path_.empty() || path_.size() < best_path_.size()) best_path_ = path_;

@@ -33,22 +33,6 @@ uint32_t Search::Priority(const uint16_t* state, uint32_t g, uint32_t h) {
   return (std::min<uint32_t>(unpacked, 511) << 23) + (nearest << 16) + std::min<uint32_t>(key, 0xFFFF);
 }
 
-void Search::Push(uint32_t cell, const OpenEntry& entry) {
-  open_[cell].push(entry);
-}
-
-// The next state to expand: the cells take turns in key order.
-bool Search::Pop(OpenEntry& entry) {
-  if (open_.empty()) return false;
-  auto it = open_.lower_bound(turn_);
-  if (it == open_.end()) it = open_.begin();
-  entry = it->second.top();
-  it->second.pop();
-  turn_ = it->first + 1;
-  if (it->second.empty()) open_.erase(it);
-  return true;
-}
-
 SolveResult Search::Run() {
   SolveResult r;
   auto done = [&](SolveResult& res) -> SolveResult {
@@ -84,7 +68,8 @@ SolveResult Search::Run() {
   r.lower_bound = h0;
   TranspositionTable::Place slot;
   positions_.Find(root.data(), slot);
-  const int32_t root_id = positions_.Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
+  const int32_t root_id =
+      positions_.Add(root.data(), Node{-1, 0, static_cast<uint16_t>(h0), 0, 0, 0, 1, 0}, slot);
   if (h0 == 0) {
     Finish(r, root_id);
     return done(r);
@@ -92,16 +77,17 @@ SolveResult Search::Run() {
   // Feature search: a push that raises the aims packed or lowers the regions is progress, any other
   // push adds one to the state's weight.
   if (options_.features) {
-    Push(CellOf(Packed(root.data()), Regions(seen_, root_reach)), {FeatureKey(0, static_cast<uint32_t>(h0)), 0, root_id});
+    open_.Push(CellOf(Packed(root.data()), Regions(seen_, root_reach)),
+               {FeatureKey(0, static_cast<uint32_t>(h0)), 0, root_id});
   } else {
-    Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
+    open_.Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
   }
   const bool macros = options_.features;
 
   std::vector<uint16_t> child(static_cast<size_t>(stride_));
   const int pieces = nb_ + nw_;
   OpenEntry top{};
-  while (Pop(top)) {
+  while (open_.Pop(top)) {
     Node& cur = positions_.At(top.id);
     if ((cur.closed & ~kParentOfPath) != 0 || cur.g != top.g) continue;
     cur.closed |= 1;
@@ -141,7 +127,8 @@ SolveResult Search::Run() {
       parent_regions = Regions(parent_seen_, parent_stamp);
     }
     parent_dist_ = &TableFor(parent_state.data());
-    parent_matched_ = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_) - WallsOnAims(parent_state.data());
+    parent_matched_ =
+        Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_) - WallsOnAims(parent_state.data());
     parent_scratch_.u = scratch_.u;
     parent_scratch_.v = scratch_.v;
     parent_scratch_.match = scratch_.match;
@@ -176,19 +163,22 @@ SolveResult Search::Run() {
           }
           const ChildArea area = ChildReach(c, dest, run, parent_state[0], parent_stamp);
           child[0] = static_cast<uint16_t>(area.smallest);
-          const bool corral_dead = type == kBoxPiece && CorralDeadlock(dest, dest - off, *area.seen, area.stamp);
+          const bool corral_dead =
+              type == kBoxPiece && CorralDeadlock(dest, dest - off, *area.seen, area.stamp);
           // A box that comes to rest frozen on an aim changes the distances for the others.
           const bool freezes = type == kBoxPiece && map_.aim[static_cast<size_t>(dest)] && Frozen(dest);
           const int h = corral_dead ? -1
-                        : freezes   ? Heuristic(child.data(), TableFor(child.data()), child_cost_, child_scratch_)
-                                    : ChildBound(child.data(), i, dest);
+                        : freezes
+                            ? Heuristic(child.data(), TableFor(child.data()), child_cost_, child_scratch_)
+                            : ChildBound(child.data(), i, dest);
 #ifdef VELLORIN_CHECK_BOUND
           {
             const int na = static_cast<int>(map_.aims.size());
             std::vector<int32_t> m(static_cast<size_t>(na * nb_));
             for (int a = 0; a < na; ++a)
               for (int b = 0; b < nb_; ++b) {
-                const uint16_t dd = parent_dist_->To(static_cast<size_t>(a), child[static_cast<size_t>(1 + b)]);
+                const uint16_t dd =
+                    parent_dist_->To(static_cast<size_t>(a), child[static_cast<size_t>(1 + b)]);
                 m[static_cast<size_t>(a * nb_ + b)] = dd == kFar ? kUnreachableCost : dd;
               }
             const int32_t full = MinAssignment(m, na, nb_);
@@ -223,9 +213,9 @@ SolveResult Search::Run() {
               }
               if (options_.features) {
                 const Node& queued = positions_.At(id);
-                Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
+                open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
               } else {
-                Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
+                open_.Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
               }
             }
           }

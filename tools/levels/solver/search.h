@@ -51,6 +51,28 @@ struct OpenEntry {
   }
 };
 
+// The open positions by feature cell: the cells take turns in key order, each offering its best
+// entry (FESS's cycle through feature space). A search that ranks by cost alone keeps everything in
+// one cell. Used by the forward and the backward searches.
+class OpenCells {
+ public:
+  void Push(uint32_t cell, const OpenEntry& entry) { open_[cell].push(entry); }
+  bool Pop(OpenEntry& entry) {
+    if (open_.empty()) return false;
+    auto it = open_.lower_bound(turn_);
+    if (it == open_.end()) it = open_.begin();
+    entry = it->second.top();
+    it->second.pop();
+    turn_ = it->first + 1;
+    if (it->second.empty()) open_.erase(it);
+    return true;
+  }
+
+ private:
+  std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
+  uint32_t turn_ = 0;
+};
+
 // The backward search (backward_search.cpp), which Solve runs for `SolverOptions::backward`.
 SolveResult SolveBackward(const PuzzleMap& map, const SolverOptions& options);
 
@@ -87,8 +109,6 @@ class Search {
   // search.cpp
   int32_t Admit(const uint16_t* state, const Node& node);
   uint32_t Priority(const uint16_t* state, uint32_t g, uint32_t h);
-  void Push(uint32_t cell, const OpenEntry& entry);
-  bool Pop(OpenEntry& entry);
   // player_reach.cpp
   int Reach(int from, std::vector<uint32_t>& seen, uint32_t stamp);
   // The player's area after a push, marked `stamp` in `*seen`; see ChildReach.
@@ -153,10 +173,7 @@ class Search {
   Clock::time_point start_ = Clock::now();
 
   TranspositionTable positions_;
-  // The open states by feature cell; the cells take turns (one cell holds everything when the
-  // search ranks by cost alone).
-  std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
-  uint32_t turn_ = 0;
+  OpenCells open_;
   std::vector<uint16_t> parent_state_;
   std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
   std::vector<int> open_cells_;  // the cells a piece or the player may ever stand on, in order
