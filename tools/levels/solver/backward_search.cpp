@@ -58,7 +58,9 @@ class BackwardSearch {
   std::string Walk(int from, int to) const;
   // The feature search's view (`features`): boxes on start cells and areas of the player's space.
   int OnStarts(const uint16_t* boxes) const;
-  int Regions(const std::vector<uint32_t>& seen, uint32_t stamp);
+  int Regions(const std::vector<uint32_t>& seen, uint32_t stamp) {
+    return count_regions_(occ_, open_cells_, seen, stamp);
+  }
 
   const PuzzleMap& map_;
   SolverOptions options_;
@@ -70,10 +72,8 @@ class BackwardSearch {
   TranspositionTable positions_;
   OpenCells open_;  // one cell unless `features`
   std::array<bool, kMapCells> start_cell_{};
-  std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
-  std::vector<int> region_queue_;
+  RegionCount count_regions_;
   std::vector<int> open_cells_;  // the cells a box or the player may ever stand on
-  uint32_t region_stamp_ = 0;
   static uint32_t CellOf(int starts, int regions) {
     return static_cast<uint32_t>(starts) << 8 | static_cast<uint32_t>(std::min(regions, 255));
   }
@@ -199,7 +199,7 @@ SolveResult BackwardSearch::Run() {
       }
       if (options_.features) {
         open_.Push(CellOf(OnStarts(state.data() + 1), Regions(seen_, stamp)),
-                   {static_cast<uint32_t>(h0), 0, id});
+                   {FeatureKey(0, static_cast<uint32_t>(h0)), 0, id});
       } else {
         open_.Push(0, {weight_pct_ * static_cast<uint32_t>(h0), 0, id});
       }
@@ -288,8 +288,7 @@ SolveResult BackwardSearch::Run() {
         }
         if (options_.features) {
           const Node& queued = positions_.At(id);
-          open_.Push(cell,
-                     {std::min<uint32_t>(queued.weight, 0xFFFF) << 16 | static_cast<uint32_t>(h), g2, id});
+          open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), g2, id});
         } else {
           open_.Push(0, {g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
         }
@@ -305,29 +304,6 @@ int BackwardSearch::OnStarts(const uint16_t* boxes) const {
   int on = 0;
   for (int b = 0; b < nb_; ++b) on += start_cell_[boxes[b]] ? 1 : 0;
   return on;
-}
-
-// How many separate areas the boxes (as they stand in occ_) cut the open cells into; the player's
-// is marked `stamp` in `seen`.
-int BackwardSearch::Regions(const std::vector<uint32_t>& seen, uint32_t stamp) {
-  const uint32_t id = ++region_stamp_;
-  int regions = 1;
-  for (const int start : open_cells_) {
-    if (occ_[static_cast<size_t>(start)] != kEmpty || seen[static_cast<size_t>(start)] == stamp ||
-        region_seen_[static_cast<size_t>(start)] == id)
-      continue;
-    ++regions;
-    region_queue_.assign(1, start);
-    region_seen_[static_cast<size_t>(start)] = id;
-    for (size_t head = 0; head < region_queue_.size(); ++head)
-      for (int off : kDirOffset) {
-        const int n = region_queue_[head] + off;
-        if (occ_[static_cast<size_t>(n)] != kEmpty || region_seen_[static_cast<size_t>(n)] == id) continue;
-        region_seen_[static_cast<size_t>(n)] = id;
-        region_queue_.push_back(n);
-      }
-  }
-  return regions;
 }
 
 // The player's shortest walk between two cells with the boxes as they stand in occ_.

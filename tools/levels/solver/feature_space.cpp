@@ -29,7 +29,8 @@ int Search::Packed(const uint16_t* state) {
     const int cell = state[1 + b];
     if (!map_.aim[static_cast<size_t>(cell)]) continue;
     ++filled_count;
-    const auto a = static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
+    const auto a =
+        static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
     if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
       ++packed;
       packed_box_[static_cast<size_t>(b)] = 1;
@@ -45,21 +46,25 @@ int Search::Packed(const uint16_t* state) {
 
 // How many separate areas the pieces (as they stand in occ_) cut the open cells into.
 int Search::Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
+  return count_regions_(occ_, open_cells_, reach, reach_stamp);
+}
+
+int RegionCount::operator()(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
+                            const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
   const uint32_t id = ++stamp_;
-  int regions = 1;  // the player's, flooded already
-  for (const int start : open_cells_) {  // only open cells can start an area
-    if (occ_[static_cast<size_t>(start)] != kEmpty || reach[static_cast<size_t>(start)] == reach_stamp ||
-        region_seen_[static_cast<size_t>(start)] == id)
+  int regions = 1;                      // the player's, flooded already
+  for (const int start : open_cells) {  // only open cells can start an area
+    if (occ[static_cast<size_t>(start)] != kEmpty || reach[static_cast<size_t>(start)] == reach_stamp ||
+        seen_[static_cast<size_t>(start)] == id)
       continue;
     ++regions;
-    queue_.clear();
-    queue_.push_back(start);
-    region_seen_[static_cast<size_t>(start)] = id;
+    queue_.assign(1, start);
+    seen_[static_cast<size_t>(start)] = id;
     for (size_t head = 0; head < queue_.size(); ++head) {
       for (int off : kDirOffset) {
         const int n = queue_[head] + off;
-        if (occ_[static_cast<size_t>(n)] != kEmpty || region_seen_[static_cast<size_t>(n)] == id) continue;
-        region_seen_[static_cast<size_t>(n)] = id;
+        if (occ[static_cast<size_t>(n)] != kEmpty || seen_[static_cast<size_t>(n)] == id) continue;
+        seen_[static_cast<size_t>(n)] = id;
         queue_.push_back(n);
       }
     }

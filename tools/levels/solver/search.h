@@ -73,6 +73,25 @@ class OpenCells {
   uint32_t turn_ = 0;
 };
 
+// A feature cell's key for a position: the moves that achieved nothing, then the lower bound.
+inline uint32_t FeatureKey(uint32_t weight, uint32_t h) {
+  return std::min<uint32_t>(weight, 0xFFFF) << 16 | h;
+}
+
+// How many separate areas the pieces (`occ`) cut the open cells into, the player's area (marked
+// `reach_stamp` in `reach`) counted as one: the feature searches' connectivity, forward and backward
+// (feature_space.cpp).
+class RegionCount {
+ public:
+  int operator()(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
+                 const std::vector<uint32_t>& reach, uint32_t reach_stamp);
+
+ private:
+  std::vector<uint32_t> seen_ = std::vector<uint32_t>(kMapCells, 0);
+  uint32_t stamp_ = 0;
+  std::vector<int> queue_;
+};
+
 // The backward search (backward_search.cpp), which Solve runs for `SolverOptions::backward`.
 SolveResult SolveBackward(const PuzzleMap& map, const SolverOptions& options);
 
@@ -156,9 +175,6 @@ class Search {
     if (!options_.regions) regions = 0;
     return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
   }
-  static uint32_t FeatureKey(uint32_t weight, uint32_t h) {
-    return std::min<uint32_t>(weight, 0xFFFF) << 16 | h;
-  }
   // packing_advisor.cpp
   int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
@@ -175,7 +191,7 @@ class Search {
   TranspositionTable positions_;
   OpenCells open_;
   std::vector<uint16_t> parent_state_;
-  std::vector<uint32_t> region_seen_ = std::vector<uint32_t>(kMapCells, 0);
+  RegionCount count_regions_;
   std::vector<int> open_cells_;  // the cells a piece or the player may ever stand on, in order
 
   std::array<uint8_t, kMapCells> board_{}, occ_{};
