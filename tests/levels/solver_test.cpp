@@ -292,6 +292,29 @@ TEST(Solver, GoalRoomIsPackedFromTheBack) {
   EXPECT_EQ(PackedAims(order, filled), 2);
 }
 
+// Played backwards the start cells are filled like aims: the box that a push takes out of the
+// crowd most easily leaves first going forwards, so its cell is the last one the backward search
+// fills. Here the right-hand box gets out (down, then right) in three pushes, the left one needs four.
+TEST(Solver, StartOrderBringsTheFirstBoxOutBackLast) {
+  const char* text =
+      "#########\n"
+      "#       #\n"
+      "#@  $$ .#\n"
+      "#      .#\n"
+      "#########\n";
+  const PuzzleMap map = MapOfText(text);
+  ASSERT_EQ(map.boxes.size(), 2u);  // in row order: the left box, then the right one
+  const PackingOrder order = ComputeStartOrder(map);
+  EXPECT_EQ(order.groups, 1);
+  EXPECT_LT(order.rank[0], order.rank[1]);
+  SolverOptions options;
+  options.backward = true;
+  options.features = true;
+  const Solved s = SolveText(text, options);
+  ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
+  EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
+}
+
 // An aim whose box could be pulled off only into a pocket no box can reach from where the boxes
 // start: the box for it must come through the aim below, so that aim is filled later, not first.
 TEST(Solver, PackingOrderLeadsBackToWhereTheBoxesStart) {

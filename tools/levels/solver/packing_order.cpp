@@ -26,18 +26,18 @@ void Flood(const PuzzleMap& map, const std::vector<char>& blocked, int from, std
   }
 }
 
-// Pulls needed to take the box on `aim` back to a cell where a box starts off an aim, the other
-// filled aims standing still and the player coming from `start`: a box can be brought to the aim
-// that way. When no such cell can be reached, the pulls to the first cell that is no aim, plus
-// kNoSupply; INT_MAX when the box cannot leave at all.
+// Pulls (or with `push`, pushes) needed to take the box on `aim` back to a cell where a box starts
+// off an aim, the other filled aims standing still and the player coming from `start`: a box can be
+// brought to the aim that way. When no such cell can be reached, the moves to the first cell that
+// is no aim, plus kNoSupply; INT_MAX when the box cannot leave at all.
 constexpr int kNoSupply = 1 << 20;
 
-int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, const std::vector<char>& supply, int aim,
-                 int start) {
+int MovesToLeave(const PuzzleMap& map, std::vector<char>& blocked, const std::vector<char>& supply, int aim,
+                 int start, bool push) {
   std::vector<char> seen(kMapCells), reach(kMapCells);
   std::vector<int> queue, flood;
   Flood(map, blocked, start, reach, flood);  // the aim's box itself is in `blocked`
-  // Search over (box cell, side the player stands on), breadth first by pulls.
+  // Search over (box cell, side the player stands on), breadth first by moves.
   std::vector<int> dist(static_cast<size_t>(kMapCells) * 4, -1);
   struct Item {
     int box, side;
@@ -55,7 +55,10 @@ int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, const std::ve
   for (size_t head = 0; head < items.size() && found == INT_MAX; ++head) {
     const Item it = items[head];
     const int off = kDirOffset[static_cast<size_t>(it.side)];
-    const int to = it.box + off, back = it.box + 2 * off;
+    // A pull takes the box towards the player, who steps back; a push takes it away from the
+    // player, who steps onto the box's cell.
+    const int to = push ? it.box - off : it.box + off, back = push ? it.box : it.box + 2 * off;
+    if (!map.open[static_cast<size_t>(to)] || blocked[static_cast<size_t>(to)]) continue;
     if (!map.open[static_cast<size_t>(back)] || blocked[static_cast<size_t>(back)]) continue;
     const int pulls = dist[static_cast<size_t>(it.box * 4 + it.side)] + 1;
     if (!map.aim[static_cast<size_t>(to)]) left = std::min(left, pulls);
@@ -81,9 +84,9 @@ int PullsToLeave(const PuzzleMap& map, std::vector<char>& blocked, const std::ve
   return found;
 }
 
-}  // namespace
-
-PackingOrder ComputePackingOrder(const PuzzleMap& map) {
+// The order of `map`'s aims, each taken off last that leaves most easily by `push`es (else pulls)
+// towards a cell where a box starts.
+PackingOrder OrderByLeaving(const PuzzleMap& map, bool push) {
   const size_t n = map.aims.size();
   PackingOrder order;
   order.rank.assign(n, 0);
@@ -113,7 +116,7 @@ PackingOrder ComputePackingOrder(const PuzzleMap& map) {
     int best = -1, best_pulls = INT_MAX;
     for (size_t a = 0; a < n; ++a) {
       if (!filled[a]) continue;
-      const int pulls = PullsToLeave(map, blocked, supply, map.aims[a], map.player);
+      const int pulls = MovesToLeave(map, blocked, supply, map.aims[a], map.player, push);
       if (pulls < best_pulls) {
         best_pulls = pulls;
         best = static_cast<int>(a);
@@ -125,6 +128,21 @@ PackingOrder ComputePackingOrder(const PuzzleMap& map) {
     blocked[map.aims[static_cast<size_t>(best)]] = 0;
   }
   return order;
+}
+
+}  // namespace
+
+PackingOrder ComputePackingOrder(const PuzzleMap& map) { return OrderByLeaving(map, false); }
+
+PackingOrder ComputeStartOrder(const PuzzleMap& map) {
+  // The level turned round: the start cells are the aims, the aims the cells boxes come from, and
+  // the box a push takes out of the crowd most easily is the one to bring back last.
+  PuzzleMap turned = map;
+  turned.aims.assign(map.boxes.begin(), map.boxes.end());
+  turned.aim.fill(false);
+  for (MapCell b : map.boxes) turned.aim[b] = true;
+  turned.boxes.assign(map.aims.begin(), map.aims.end());
+  return OrderByLeaving(turned, true);
 }
 
 int PackedAims(const PackingOrder& order, const std::vector<char>& filled) {

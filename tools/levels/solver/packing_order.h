@@ -19,6 +19,12 @@ struct PackingOrder {
 
 PackingOrder ComputePackingOrder(const PuzzleMap& map);
 
+// The same for the level played backwards, where boxes are pulled back onto the cells they start on:
+// the order those cells fill in, per index of map.boxes. Worked out forwards from the start: the box
+// a push takes out of the crowd most easily (the player where the level starts him) is the last one
+// to bring back; take it away and repeat.
+PackingOrder ComputeStartOrder(const PuzzleMap& map);
+
 // How many aims are packed in order: in each group, the filled aims ranked no later than the
 // group's first empty aim. `filled` is per aim index.
 int PackedAims(const PackingOrder& order, const std::vector<char>& filled);
