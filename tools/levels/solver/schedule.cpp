@@ -43,8 +43,9 @@ constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
 // by g + 3 x bound. Each solved crowded classic levels the others did not (13, 15 and 16; 41 and
 // 44; 14 and 87). The feature search in reverse solves its levels within seconds (41 in 3 s, 44
 // in 5 to 7 s alone), so it has two fifths of what is left after the first, and g + 3 x bound,
-// whose 87 needs about 8 s, most of the rest.
-constexpr Stage kBackward{false, false, false, false, true, 0, 0.35, 20.0};
+// whose 87 needs about 8 s, most of the rest. The first has two fifths of the time left after the
+// short tries: its 16 needs about 12 s of the 14 that 35 % gave, and was lost once at that share.
+constexpr Stage kBackward{false, false, false, false, true, 0, 0.4, 20.0};
 constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.4};
 constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0};
 constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kRevisit, kRegions, kPackedFeatures, kGreedyPacking,
