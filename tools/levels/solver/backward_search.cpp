@@ -68,6 +68,18 @@ class BackwardSearch {
   void Finish(SolveResult& r, int32_t goal);
   std::string Walk(int from, int to) const;
   // The feature search's view (`features`): boxes on start cells and areas of the player's space.
+  // A position reached by a pull: stored when new, taken over when this way has fewer pulls and it
+  // is still open. Returns its id to queue, or -1.
+  int32_t Admit(const uint16_t* state, const Node& node) {
+    TranspositionTable::Place slot;
+    const int32_t id = positions_.Find(state, slot);
+    if (id < 0) return positions_.Add(state, node, slot);
+    if (node.g < positions_.At(id).g && positions_.At(id).closed == 0) {
+      positions_.At(id) = node;
+      return id;
+    }
+    return -1;
+  }
   // Boxes on start cells that count as brought back in the start order; leaves filled_ set.
   int OnStarts(const uint16_t* boxes);
   int32_t Advise(int32_t parent_id, const std::vector<uint16_t>& parent, uint32_t parent_stamp);
@@ -297,15 +309,8 @@ SolveResult BackwardSearch::Run() {
         const Node node{
             top.id, g2, static_cast<uint16_t>(h), static_cast<uint16_t>(c), w2, static_cast<uint8_t>(d),
             1,      0};
-        TranspositionTable::Place slot;
-        int32_t id = positions_.Find(child.data(), slot);
-        if (id < 0) {
-          id = positions_.Add(child.data(), node, slot);
-        } else if (g2 < positions_.At(id).g && positions_.At(id).closed == 0) {
-          positions_.At(id) = node;
-        } else {
-          continue;
-        }
+        const int32_t id = Admit(child.data(), node);
+        if (id < 0) continue;
         if (IsGoal(h, child_stamp)) {
           Finish(r, id);
           return done(r);
@@ -446,9 +451,9 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       step[0] = static_cast<uint16_t>(Reach(to + off, seen_, stamp));
       ++g;
       Node node{prev, g, 0, static_cast<uint16_t>(from), base.weight, static_cast<uint8_t>(side), 1, 0};
-      TranspositionTable::Place slot;
-      int32_t id = positions_.Find(step.data(), slot);
       if (k + 1 < best_path_.size()) {
+        TranspositionTable::Place slot;
+        int32_t id = positions_.Find(step.data(), slot);
         if (id < 0) {
           id = positions_.Add(step.data(), node, slot);
           positions_.At(id).closed = kPassed;
@@ -461,13 +466,8 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       const int h = Bound(step.data() + 1);
       if (h < 0) break;
       node.h = static_cast<uint16_t>(h);
-      if (id < 0) {
-        id = positions_.Add(step.data(), node, slot);
-      } else if (g < positions_.At(id).g && positions_.At(id).closed == 0) {
-        positions_.At(id) = node;
-      } else {
-        break;
-      }
+      const int32_t id = Admit(step.data(), node);
+      if (id < 0) break;
       if (IsGoal(h, stamp)) goal = id;
       const uint32_t cell = CellOf(OnStarts(step.data() + 1), Regions(seen_, stamp));
       open_.Push(cell, {FeatureKey(node.weight, static_cast<uint32_t>(h)), g, id});
