@@ -4,13 +4,14 @@
 // so that one level's search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
-//                           [--weight W | --packing | --features | --regions] [--revisit]
+//                           [--weight W | --packing | --features | --regions] [--revisit] [--macros]
 //                           [--out-of-order N] [--safe-fills] [--backward] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
 //   feature-space search (--regions: with the player's regions as a second feature; --revisit:
-//   expanding the positions advised moves pass through; --out-of-order N: the extra weight of a
+//   expanding the positions advised moves pass through; --macros: storing each advised move as one
+//   macro instead of the positions it passes through; --out-of-order N: the extra weight of a
 //   box frozen on an aim out of order; --safe-fills: aims filled out of the packing order count as
 //   packed while they cut no empty aim off); --backward the backward search alone (pulls from the
 //   solved position, ranked by g + W * bound with --weight W); --threads N the staged solve's lanes (default 2, the
@@ -185,6 +186,7 @@ int main(int argc, char** argv) {
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
+  bool macros = false;    // ... storing advised moves as macros
   bool safe_fills = false;  // ... counting safe fills out of order as packed
   int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
   double weight = 1;  // above 1: that one weighted search instead of the staged solve
@@ -212,6 +214,8 @@ int main(int argc, char** argv) {
       features = regions = true;
     } else if (a == "--revisit") {
       features = revisit = true;
+    } else if (a == "--macros") {
+      features = macros = true;
     } else if (a == "--safe-fills") {
       features = safe_fills = true;
     } else if (a == "--out-of-order" && i + 1 < argc) {
@@ -253,6 +257,7 @@ int main(int argc, char** argv) {
   options.features = features;
   options.regions = regions;
   options.revisit = revisit;
+  options.advice_macros = macros;
   options.safe_fills = safe_fills;
   options.frozen_out_of_order = out_of_order;
   options.threads = threads;

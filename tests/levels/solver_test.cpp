@@ -63,19 +63,22 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
 }
 
 // The searches that settle for a solution (greedy by packing order, and the feature search with and
-// without the player's regions, and counting safe fills out of order): never shorter than the
-// optimum, never claimed as the fewest, and the moves (tunnel runs included) play in the game.
+// without the player's regions, counting safe fills out of order, and storing advised moves as
+// macros): never shorter than the optimum, never claimed as the fewest, and the moves (tunnel runs
+// and advised macros included) play in the game.
 TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   struct Mode {
-    bool packing, features, regions, safe_fills;
+    bool packing, features, regions, safe_fills, macros;
   };
-  for (const Mode mode : {Mode{true, false, false, false}, Mode{false, true, false, false},
-                          Mode{false, true, true, false}, Mode{false, true, true, true}}) {
+  for (const Mode mode : {Mode{true, false, false, false, false}, Mode{false, true, false, false, false},
+                          Mode{false, true, true, false, false}, Mode{false, true, true, true, false},
+                          Mode{false, true, true, false, true}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
     options.regions = mode.regions;
     options.safe_fills = mode.safe_fills;
+    options.advice_macros = mode.macros;
     const Solved s = SolveText(GetParam().text, options);
     ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
     EXPECT_FALSE(s.result.optimal);

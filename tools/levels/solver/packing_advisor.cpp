@@ -85,6 +85,14 @@ int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool
   return id;
 }
 
+// An advised move stored as a macro (`advice_macros`): its pushes (box cell before the push, direction)
+// in best_path_ are kept for the position `id` it reached, for Replay.
+void Search::KeepMacro(int32_t id) {
+  macro_at_[id] = static_cast<uint32_t>(macro_pool_.size());
+  macro_pool_.push_back(static_cast<uint16_t>(best_path_.size()));
+  for (const auto& [from, dir] : best_path_) macro_pool_.push_back(static_cast<uint16_t>(from << 2 | dir));
+}
+
 // The packing advisor of the feature search: for each aim to fill next, the nearest unpacked box
 // that can be pushed onto it with everything else standing still is pushed there, as one move
 // that costs no weight. The pushes on the way are stored (never expanded) so that the solution can
@@ -153,9 +161,14 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
         if (h < 0 || Deadlocked(to)) break;
         node.h = static_cast<uint16_t>(h);
         cell = CellOf(Packed(advice_state_.data()), options_.regions ? Regions(seen_, advice_reach) : 0);
+        if (options_.advice_macros) {
+          node.parent = parent_id;
+          node.dir = static_cast<uint8_t>(dir | kMacroDir);
+        }
         const int32_t id = Store(advice_state_, node, true, cell);
+        if (id >= 0 && options_.advice_macros) KeepMacro(id);
         if (id >= 0 && h == 0) goal = id;
-      } else {
+      } else if (!options_.advice_macros) {
         prev = Store(advice_state_, node, false, 0);
         if (prev < 0) break;
       }

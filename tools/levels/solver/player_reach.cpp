@@ -226,6 +226,18 @@ std::string Search::Replay(int32_t goal) {
   std::string moves;
   for (int32_t id : chain) {
     const Node& n = positions_.At(id);
+    if ((n.dir & kMacroDir) != 0) {  // an advised move: its pushes one by one
+      const uint16_t* push = &macro_pool_[macro_at_.at(id)];
+      for (int k = 1; k <= push[0]; ++k) {
+        const int from = push[k] >> 2, off = kDirOffset[push[k] & 3u];
+        moves += Path(player, from - off);
+        moves.push_back(kPushLetter[push[k] & 3u]);
+        occ_[static_cast<size_t>(from + off)] = occ_[static_cast<size_t>(from)];
+        occ_[static_cast<size_t>(from)] = kEmpty;
+        player = from;
+      }
+      continue;
+    }
     const int off = kDirOffset[n.dir];
     moves += Path(player, n.from - off);
     const int to = n.from + off * n.run;

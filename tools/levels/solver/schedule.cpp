@@ -18,23 +18,25 @@ namespace {
 
 // The searches that make no claim. Each solves levels the others miss, and some of them do it fast,
 // so the short tries come first: weighted A*, the feature search with the player's regions as a
-// second feature where a box frozen on an aim out of order costs extra, the same expanding what
-// advised moves pass through; then the plain regions search, which solves the most levels but often
-// needs long, gets most of the time. The feature search by packing alone and the greedy search by
+// second feature where a box frozen on an aim out of order costs extra, the same with each advised
+// move stored as one macro (the positions it passes through stay open to the search, and half as
+// many positions are stored: 15, 30 and 32 solved in 1 to 13 s where the plain search needs 47 s
+// or more); then the plain regions search, which solves the most levels but often needs long, gets
+// most of the time. The feature search by packing alone and the greedy search by
 // packing order share what is left, and weighted A* has the rest. With two lanes the backward
 // searches, which empty crowded goal rooms from the outside in, take most of what is left after those
 // short tries (they apply only to levels without moving walls and with as many boxes as aims, and end
 // at once elsewhere); one lane leaves them out, since their time would come out of the plain regions
 // search's.
 struct Stage {
-  bool features, regions, revisit, packing, backward;
+  bool features, regions, macros, packing, backward;
   int frozen_out_of_order;
   double share;        // of the time left when the stage starts
   double weight = 2.0;  // of the weighted searches
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
-constexpr Stage kRevisit{true, true, true, false, false, 0, 0.2};
+constexpr Stage kMacros{true, true, true, false, false, 0, 0.2};
 constexpr Stage kRegions{true, true, false, false, false, 0, 0.85};
 constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
 constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
@@ -48,11 +50,13 @@ constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
 constexpr Stage kBackward{false, false, false, false, true, 0, 0.4, 20.0};
 constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.4};
 constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0};
-constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kRevisit, kRegions, kPackedFeatures, kGreedyPacking,
+constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kMacros, kRegions, kPackedFeatures, kGreedyPacking,
                               kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
 // backward searches coming after the short tries.
-constexpr Stage kFirstLane[] = {kWeighted,        kOutOfOrder,    kRevisit,      kBackward,
+// The macro search has more there (30 needs about 13 s of it), since the plain one has a lane.
+constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.3};
+constexpr Stage kFirstLane[] = {kWeighted,        kOutOfOrder,    kMacrosFirstLane, kBackward,
                                 kBackwardFeatures, kBackwardCareful, kPackedFeatures, kGreedyPacking,
                                 kWeightedRest};
 
@@ -60,7 +64,7 @@ SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   SolverOptions next = options;
   next.features = stage.features;
   next.regions = stage.regions;
-  next.revisit = stage.revisit;
+  next.advice_macros = stage.macros;
   next.frozen_out_of_order = stage.frozen_out_of_order;
   next.packing = stage.packing;
   next.backward = stage.backward;

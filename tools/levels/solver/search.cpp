@@ -94,7 +94,7 @@ SolveResult Search::Run() {
     const uint16_t g = cur.g;
     const uint16_t weight = cur.weight;
     // The piece the last push moved: pushing it on continues one move of the feature search.
-    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir] * cur.run;
+    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir & 3] * cur.run;
     ++r.expanded;
     if ((r.expanded & 63) == 1 && options_.stop && options_.stop->load(std::memory_order_relaxed)) {
       r.status = SolveStatus::kLimitReached;

@@ -41,6 +41,10 @@ namespace vellorin::levels::solver {
 // the padding), so that one look tells whether the player can step there.
 constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2, kClosed = 3;
 
+// A node's direction with this bit set: the position was reached by an advised move stored as a
+// macro (`advice_macros`); the low bits are its last push's direction.
+constexpr uint8_t kMacroDir = 4;
+
 struct OpenEntry {
   uint32_t f;
   uint16_t g;
@@ -179,6 +183,7 @@ class Search {
   int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
   int32_t Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell);
+  void KeepMacro(int32_t id);
 
   const PuzzleMap& map_;
   SolverOptions options_;
@@ -289,6 +294,10 @@ class Search {
   uint32_t path_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;
   std::vector<uint16_t> advice_state_;
+  // Advised moves stored as macros: by the position reached, where its pushes start in macro_pool_
+  // (their count, then each as box cell << 2 | direction).
+  std::unordered_map<int32_t, uint32_t> macro_at_;
+  std::vector<uint16_t> macro_pool_;
 };
 
 }  // namespace vellorin::levels::solver
