@@ -101,14 +101,16 @@ TEST_P(KnownOptimum, TheTwoLanePortfolioKeepsTheProof) {
 }
 
 // The backward search pulls boxes from the solved position back to the start, ranked by its bound
-// or by features; its pulls reversed play in the game. Levels with moving walls or more boxes than aims are left to the others.
+// or by features (its advised pulls stored position by position or as macros); its pulls reversed
+// play in the game. Levels with moving walls or more boxes than aims are left to the others.
 TEST_P(KnownOptimum, TheBackwardSearchSolvesWhereItApplies) {
   const PuzzleMap map = MapOfText(GetParam().text);
   SolverOptions options;
   options.backward = true;
-  for (double weight : {1.0, 3.0, 0.0}) {  // 0: the feature search in reverse
+  for (double weight : {1.0, 3.0, 0.0, -1.0}) {  // 0: the feature search in reverse; -1: with macros
     options.weight = std::max(weight, 1.0);
-    options.features = weight == 0.0;
+    options.features = weight <= 0.0;
+    options.advice_macros = weight < 0.0;
     const SolveResult r = Solve(map, options);
     if (!map.moving_walls.empty() || map.boxes.size() != map.aims.size()) {
       EXPECT_EQ(r.status, SolveStatus::kLimitReached);

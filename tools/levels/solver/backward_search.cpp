@@ -92,6 +92,10 @@ class BackwardSearch {
   std::vector<uint32_t> path_seen_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t path_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;  // (box cell before the pull, side pulled to)
+  // Advised moves stored as macros (`advice_macros`): by the position reached, where its pulls start
+  // in macro_pool_ (their count, then each as box cell << 2 | side).
+  std::unordered_map<int32_t, uint32_t> macro_at_;
+  std::vector<uint16_t> macro_pool_;
   PackingOrder order_;
   std::vector<char> filled_;
   int Regions(const std::vector<uint32_t>& seen, uint32_t stamp) {
@@ -249,7 +253,7 @@ SolveResult BackwardSearch::Run() {
     const uint16_t g = cur.g;
     const uint16_t weight = cur.weight;
     // The box the last pull moved: pulling it on continues one move of the feature search.
-    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir];
+    const int last_moved = cur.parent < 0 ? -1 : cur.from + kDirOffset[cur.dir & 3];
     ++r.expanded;
     if ((r.expanded & 63) == 1 && options_.stop && options_.stop->load(std::memory_order_relaxed)) {
       r.reason = "stopped";
@@ -451,6 +455,11 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       step[0] = static_cast<uint16_t>(Reach(to + off, seen_, stamp));
       ++g;
       Node node{prev, g, 0, static_cast<uint16_t>(from), base.weight, static_cast<uint8_t>(side), 1, 0};
+      if (options_.advice_macros && k + 1 < best_path_.size()) continue;
+      if (options_.advice_macros) {
+        node.parent = parent_id;
+        node.dir = static_cast<uint8_t>(side | kMacroDir);
+      }
       if (k + 1 < best_path_.size()) {
         TranspositionTable::Place slot;
         int32_t id = positions_.Find(step.data(), slot);
@@ -468,6 +477,11 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       node.h = static_cast<uint16_t>(h);
       const int32_t id = Admit(step.data(), node);
       if (id < 0) break;
+      if (options_.advice_macros) {
+        macro_at_[id] = static_cast<uint32_t>(macro_pool_.size());
+        macro_pool_.push_back(static_cast<uint16_t>(best_path_.size()));
+        for (const auto& [c, s2] : best_path_) macro_pool_.push_back(static_cast<uint16_t>(c << 2 | s2));
+      }
       if (IsGoal(h, stamp)) goal = id;
       const uint32_t cell = CellOf(OnStarts(step.data() + 1), Regions(seen_, stamp));
       open_.Push(cell, {FeatureKey(node.weight, static_cast<uint32_t>(h)), g, id});
@@ -516,14 +530,23 @@ void BackwardSearch::Finish(SolveResult& r, int32_t goal) {
   for (MapCell b : map_.boxes) occ_[b] = kBoxPiece;
   int player = map_.player;
   r.moves.clear();
+  // Pull (box cell before it, side pulled to) played forwards as its push.
+  auto push_back = [&](int from, int side) {
+    const int off = kDirOffset[static_cast<size_t>(side)];
+    r.moves += Walk(player, from + 2 * off);
+    r.moves.push_back(kPushLetter[static_cast<size_t>(side) ^ 1u]);  // the opposite direction
+    occ_[static_cast<size_t>(from + off)] = kEmpty;
+    occ_[static_cast<size_t>(from)] = kBoxPiece;
+    player = from + off;
+  };
   for (int32_t id = goal; positions_.At(id).parent >= 0; id = positions_.At(id).parent) {
     const Node& n = positions_.At(id);
-    const int off = kDirOffset[n.dir];
-    r.moves += Walk(player, n.from + 2 * off);
-    r.moves.push_back(kPushLetter[n.dir ^ 1u]);  // the opposite direction: left/right, up/down
-    occ_[static_cast<size_t>(n.from + off)] = kEmpty;
-    occ_[n.from] = kBoxPiece;
-    player = n.from + off;
+    if ((n.dir & kMacroDir) != 0) {  // an advised move: its pulls, the last first
+      const uint16_t* pull = &macro_pool_[macro_at_.at(id)];
+      for (int k = pull[0]; k >= 1; --k) push_back(pull[k] >> 2, pull[k] & 3);
+      continue;
+    }
+    push_back(n.from, n.dir);
   }
   r.status = SolveStatus::kSolved;
   r.pushes = positions_.At(goal).g;

@@ -45,9 +45,10 @@ struct SolverOptions {
   // Feature search: the positions an advised move passed through are expanded too, once the search
   // reaches them by other pushes. Slower on most levels, but it finds what the advice skipped over.
   bool revisit = false;
-  // Feature search: an advised move is stored as one macro move, its pushes kept beside the position
-  // it reaches, instead of storing every position it passes through. Those stay open to the search
-  // (as `revisit` reopens them), and the stored positions on crowded levels are about halved.
+  // Feature search (forward or in reverse): an advised move is stored as one macro move, its pushes
+  // or pulls kept beside the position it reaches, instead of storing every position it passes
+  // through. Those stay open to the search (as `revisit` reopens them), and the stored positions on
+  // crowded levels are about halved.
   bool advice_macros = false;
   // Feature search: extra weight for a push that leaves a box frozen on an aim out of the packing
   // order, where it will likely stand in the way of the rest.
