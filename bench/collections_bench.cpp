@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "solver/puzzle_map.h"
 #include "solver/solver.h"
 #include "text/solver_levels.h"
@@ -194,16 +195,26 @@ int main(int argc, char** argv) {
   std::vector<std::string> sets;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
+    double number = 0;
+    auto read = [&](double low, double high) {
+      return vellorin::bench::ReadNumber(argv[i - 1], argv[i], low, high, number);
+    };
     if (a == "--seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
+      ++i;
+      if (!read(0.001, 86400)) return 2;
+      seconds = number;
     } else if (a == "--memory-mb" && i + 1 < argc) {
-      memory_mb = std::atol(argv[++i]);
+      ++i;
+      if (!read(16, 1 << 20)) return 2;
+      memory_mb = static_cast<long>(number);
     } else if (a == "--set" && i + 1 < argc) {
       sets.emplace_back(argv[++i]);
     } else if (a == "--levels" && i + 1 < argc) {
       if (std::sscanf(argv[++i], "%d-%d", &first, &last) != 2) last = first;
     } else if (a == "--weight" && i + 1 < argc) {
-      weight = std::atof(argv[++i]);
+      ++i;
+      if (!read(1, 1000)) return 2;
+      weight = number;
     } else if (a == "--backward") {
       backward = true;
     } else if (a == "--packing") {
@@ -220,9 +231,13 @@ int main(int argc, char** argv) {
       features = safe_fills = true;
     } else if (a == "--out-of-order" && i + 1 < argc) {
       features = true;
-      out_of_order = std::atoi(argv[++i]);
+      ++i;
+      if (!read(0, 1000)) return 2;
+      out_of_order = static_cast<int>(number);
     } else if (a == "--threads" && i + 1 < argc) {
-      threads = std::max(1, std::atoi(argv[++i]));
+      ++i;
+      if (!read(1, 64)) return 2;
+      threads = static_cast<int>(number);
     } else if (a == "--verbose") {
       verbose = true;
     } else {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_args.h"
 #include "check/level_check.h"
 #include "solver/puzzle_map.h"
 #include "solver/solver.h"
@@ -51,9 +52,13 @@ int main(int argc, char** argv) {
   double seconds = 60;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--optimal-up-to") == 0 && i + 1 < argc) {
-      optimal_up_to = std::atoi(argv[++i]);
+      double number = 0;
+      if (!vellorin::bench::ReadNumber(argv[i], argv[i + 1], 0, 1000, number)) return 2;
+      optimal_up_to = static_cast<int>(number);
+      ++i;
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
+      if (!vellorin::bench::ReadNumber(argv[i], argv[i + 1], 0.001, 86400, seconds)) return 2;
+      ++i;
     } else {
       dir = argv[i];
     }
