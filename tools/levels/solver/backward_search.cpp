@@ -92,10 +92,7 @@ class BackwardSearch {
   std::vector<uint32_t> path_seen_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t path_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;  // (box cell before the pull, side pulled to)
-  // Advised moves stored as macros (`advice_macros`): by the position reached, where its pulls start
-  // in macro_pool_ (their count, then each as box cell << 2 | side).
-  std::unordered_map<int32_t, uint32_t> macro_at_;
-  std::vector<uint16_t> macro_pool_;
+  AdviceMacros macros_;  // the advised pulls stored as macros (`advice_macros`)
   PackingOrder order_;
   std::vector<char> filled_;
   int Regions(const std::vector<uint32_t>& seen, uint32_t stamp) {
@@ -451,11 +448,12 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       box = to;
       *std::find(step.begin() + 1, step.end(), from) = static_cast<uint16_t>(to);
       std::sort(step.begin() + 1, step.end());
+      ++g;
+      // As a macro only the position reached is stored, so only its player's area is needed.
+      if (options_.advice_macros && k + 1 < best_path_.size()) continue;
       const uint32_t stamp = ++stamp_;
       step[0] = static_cast<uint16_t>(Reach(to + off, seen_, stamp));
-      ++g;
       Node node{prev, g, 0, static_cast<uint16_t>(from), base.weight, static_cast<uint8_t>(side), 1, 0};
-      if (options_.advice_macros && k + 1 < best_path_.size()) continue;
       if (options_.advice_macros) {
         node.parent = parent_id;
         node.dir = static_cast<uint8_t>(side | kMacroDir);
@@ -477,11 +475,7 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       node.h = static_cast<uint16_t>(h);
       const int32_t id = Admit(step.data(), node);
       if (id < 0) break;
-      if (options_.advice_macros) {
-        macro_at_[id] = static_cast<uint32_t>(macro_pool_.size());
-        macro_pool_.push_back(static_cast<uint16_t>(best_path_.size()));
-        for (const auto& [c, s2] : best_path_) macro_pool_.push_back(static_cast<uint16_t>(c << 2 | s2));
-      }
+      if (options_.advice_macros) macros_.Keep(id, best_path_);
       if (IsGoal(h, stamp)) goal = id;
       const uint32_t cell = CellOf(OnStarts(step.data() + 1), Regions(seen_, stamp));
       open_.Push(cell, {FeatureKey(node.weight, static_cast<uint32_t>(h)), g, id});
@@ -542,8 +536,8 @@ void BackwardSearch::Finish(SolveResult& r, int32_t goal) {
   for (int32_t id = goal; positions_.At(id).parent >= 0; id = positions_.At(id).parent) {
     const Node& n = positions_.At(id);
     if ((n.dir & kMacroDir) != 0) {  // an advised move: its pulls, the last first
-      const uint16_t* pull = &macro_pool_[macro_at_.at(id)];
-      for (int k = pull[0]; k >= 1; --k) push_back(pull[k] >> 2, pull[k] & 3);
+      const std::vector<std::pair<int, int>> pulls = macros_.Moves(id);
+      for (auto it = pulls.rbegin(); it != pulls.rend(); ++it) push_back(it->first, it->second);
       continue;
     }
     push_back(n.from, n.dir);

@@ -85,14 +85,6 @@ int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool
   return id;
 }
 
-// An advised move stored as a macro (`advice_macros`): its pushes (box cell before the push, direction)
-// in best_path_ are kept for the position `id` it reached, for Replay.
-void Search::KeepMacro(int32_t id) {
-  macro_at_[id] = static_cast<uint32_t>(macro_pool_.size());
-  macro_pool_.push_back(static_cast<uint16_t>(best_path_.size()));
-  for (const auto& [from, dir] : best_path_) macro_pool_.push_back(static_cast<uint16_t>(from << 2 | dir));
-}
-
 // The packing advisor of the feature search: for each aim to fill next, the nearest unpacked box
 // that can be pushed onto it with everything else standing still is pushed there, as one move
 // that costs no weight. The pushes on the way are stored (never expanded) so that the solution can
@@ -124,11 +116,11 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       if (best_path_.empty() || path_.size() < best_path_.size()) best_path_ = path_;
     }
     if (best_path_.empty()) continue;
-    // Play the path, storing each position on the way.
+    // Play the path, storing each position on the way (as a macro, only the last).
     advice_state_ = parent_state_;
     // The player's area along the path, kept step to step as a push allows (AreaFollowsPush), from a
-    // copy of the parent's.
-    std::copy(parent_seen_.begin(), parent_seen_.end(), seen_.begin());
+    // copy of the parent's; a macro floods it once, at the end.
+    if (!options_.advice_macros) std::copy(parent_seen_.begin(), parent_seen_.end(), seen_.begin());
     uint32_t advice_reach = parent_stamp;
     int smallest = parent_state_[0];
     int32_t prev = parent_id, goal = -1;
@@ -142,7 +134,16 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       auto it = std::find(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_, from);
       *it = static_cast<uint16_t>(to);
       std::sort(advice_state_.begin() + 1, advice_state_.begin() + 1 + nb_);
-      if (AreaFollowsPush(from, to, seen_.data(), advice_reach, smallest)) {
+      const bool last = k + 1 == best_path_.size();
+      if (options_.advice_macros && !last) {
+        ++g;
+        box = to;
+        continue;
+      }
+      if (options_.advice_macros) {
+        advice_reach = ++stamp_;
+        smallest = Reach(from, seen_, advice_reach);
+      } else if (AreaFollowsPush(from, to, seen_.data(), advice_reach, smallest)) {
         seen_[static_cast<size_t>(to)] = 0;
         seen_[static_cast<size_t>(from)] = advice_reach;
         smallest = std::min(smallest, from);
@@ -153,7 +154,6 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       advice_state_[0] = static_cast<uint16_t>(smallest);
       ++g;
       box = to;
-      const bool last = k + 1 == best_path_.size();
       Node node{prev, g, 0, static_cast<uint16_t>(from), parent.weight, static_cast<uint8_t>(dir), 1, 0};
       uint32_t cell = 0;
       if (last) {
@@ -166,9 +166,9 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
           node.dir = static_cast<uint8_t>(dir | kMacroDir);
         }
         const int32_t id = Store(advice_state_, node, true, cell);
-        if (id >= 0 && options_.advice_macros) KeepMacro(id);
+        if (id >= 0 && options_.advice_macros) macros_.Keep(id, best_path_);
         if (id >= 0 && h == 0) goal = id;
-      } else if (!options_.advice_macros) {
+      } else {
         prev = Store(advice_state_, node, false, 0);
         if (prev < 0) break;
       }

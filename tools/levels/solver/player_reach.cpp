@@ -227,11 +227,10 @@ std::string Search::Replay(int32_t goal) {
   for (int32_t id : chain) {
     const Node& n = positions_.At(id);
     if ((n.dir & kMacroDir) != 0) {  // an advised move: its pushes one by one
-      const uint16_t* push = &macro_pool_[macro_at_.at(id)];
-      for (int k = 1; k <= push[0]; ++k) {
-        const int from = push[k] >> 2, off = kDirOffset[push[k] & 3u];
+      for (const auto& [from, dir] : macros_.Moves(id)) {
+        const int off = kDirOffset[static_cast<size_t>(dir)];
         moves += Path(player, from - off);
-        moves.push_back(kPushLetter[push[k] & 3u]);
+        moves.push_back(kPushLetter[static_cast<size_t>(dir)]);
         occ_[static_cast<size_t>(from + off)] = occ_[static_cast<size_t>(from)];
         occ_[static_cast<size_t>(from)] = kEmpty;
         player = from;

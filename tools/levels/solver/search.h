@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "solver/advice_macros.h"
 #include "solver/assignment.h"
 #include "solver/packing_order.h"
 #include "solver/push_distances.h"
@@ -183,7 +184,6 @@ class Search {
   int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
   int32_t Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell);
-  void KeepMacro(int32_t id);
 
   const PuzzleMap& map_;
   SolverOptions options_;
@@ -294,10 +294,7 @@ class Search {
   uint32_t path_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;
   std::vector<uint16_t> advice_state_;
-  // Advised moves stored as macros: by the position reached, where its pushes start in macro_pool_
-  // (their count, then each as box cell << 2 | direction).
-  std::unordered_map<int32_t, uint32_t> macro_at_;
-  std::vector<uint16_t> macro_pool_;
+  AdviceMacros macros_;
 };
 
 }  // namespace vellorin::levels::solver
