@@ -41,24 +41,24 @@ constexpr Stage kRegions{true, true, false, false, false, 0, 0.85};
 constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
 constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
 constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
-// The backward searches: ranked by g + 20 x bound (nearly greedy), by the features in reverse, and
-// by g + 3 x bound. Each solved crowded classic levels the others did not (13, 15 and 16; 41 and
-// 44; 14 and 87). The feature search in reverse solves its levels within seconds (41 in 3 s, 44
-// in 5 to 7 s alone), so it has two fifths of what is left after the first, and g + 3 x bound,
-// whose 87 needs about 8 s, most of the rest. The first has two fifths of the time left after the
-// short tries: its 16 needs about 12 s of the 14 that 35 % gave, and was lost once at that share.
-constexpr Stage kBackward{false, false, false, false, true, 0, 0.4, 20.0};
-constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.4};
+// The backward searches: ranked by g + 10 x bound, by g + 20 x bound, by the features in reverse
+// (each advised pull stored as a macro), and by g + 3 x bound. Each solves crowded classic levels the
+// others do not, and needs its own time for them (alone, one thread, both cores busy): g + 10 x bound
+// solves 13 and 14 within 2.4 s, g + 20 x bound 16 in 14.5 s (and 13), the feature search in reverse
+// 44 in 0.6 s and 41 in 5.3 s, g + 3 x bound 87 in 7 s (and 14 in 21 s). The first is short, the
+// second has most of what is left, the third a third of what is left then, and the last the rest.
+constexpr Stage kBackwardQuick{false, false, false, false, true, 0, 0.08, 10.0};
+constexpr Stage kBackward{false, false, false, false, true, 0, 0.44, 20.0};
+constexpr Stage kBackwardFeatures{true, true, true, false, true, 0, 0.32};
 constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0};
 constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kMacros, kRegions, kPackedFeatures, kGreedyPacking,
                               kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
 // backward searches coming after the short tries.
-// The macro search has more there (30 needs about 13 s of it), since the plain one has a lane.
-constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.3};
-constexpr Stage kFirstLane[] = {kWeighted,        kOutOfOrder,    kMacrosFirstLane, kBackward,
-                                kBackwardFeatures, kBackwardCareful, kPackedFeatures, kGreedyPacking,
-                                kWeightedRest};
+// The macro search has more there (30 needs 13 to 17 s of it), since the plain one has a lane.
+constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.32};
+constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kMacrosFirstLane, kBackwardQuick, kBackward,
+                                kBackwardFeatures, kBackwardCareful, kPackedFeatures,  kGreedyPacking, kWeightedRest};
 
 SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   SolverOptions next = options;
@@ -73,8 +73,9 @@ SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
 }
 
 // The proof of the fewest pushes: `share` of the time and `optimal_states`. One lane gives it a
-// sixth. Two lanes give it a twelfth, since the three backward searches need the time: at 60 s that
-// is 5 s, more than the 3.3 s in which it proved 148 of the 152 Microban I levels at 20 s a level.
+// sixth. Two lanes give it a twelfth, at the head of the second lane (whose plain regions search
+// solves its levels by half time): at 60 s that is 5 s, more than the 3.3 s in which it proved 148
+// of the 152 Microban I levels at 20 s a level.
 SolverOptions ProofOptions(const SolverOptions& options, int64_t optimal_states, double share) {
   SolverOptions first = options;
   first.weight = 1.0;
@@ -114,32 +115,48 @@ SolveResult SolveOneLane(const PuzzleMap& map, const SolverOptions& options, int
   return r;
 }
 
-// Two lanes: the plain regions search on a thread of its own with the whole time, and on the
-// calling thread the proof of the fewest pushes followed by the other stages. Nothing of a search's
-// tables is shared (each keeps its own positions, bounds and deadlock caches, so no lock is ever
-// taken inside a search); what is shared is the best solution and the order to stop.
+// Two lanes. The second runs the proof of the fewest pushes, then the plain regions search with the
+// time left; the first runs the other stages from the start (the plain regions search solves its
+// levels by 30 s, save those it cannot reach in a minute at all, while the backward stages at the
+// end of the first lane are the ones short of time). Nothing of a search's tables is shared (each
+// keeps its own positions, bounds and deadlock caches, so no lock is ever taken inside a search);
+// what is shared is the best solution and the order to stop. A solution found while the proof runs
+// waits for it, since the proof may yet find one with the fewest pushes.
 SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   std::atomic<bool> stop{options.stop && options.stop->load()};
   std::mutex mutex;
-  bool proving = true;  // the proof is running: a solution found meanwhile waits for it
-  SolveResult second_result;
+  bool proving = true;
+  bool first_solved = false;
+  SolveResult proof, second_result;
   second_result.status = SolveStatus::kLimitReached;
 
   SolverOptions first = options;
   first.stop = &stop;
   // Memory: the second lane may store three fifths of the states one search may, the first the rest.
   SolverOptions second = StageOptions(first, kRegions);
-  second.max_seconds = options.max_seconds;
   second.max_states = options.max_states * 3 / 5;
   first.max_states = options.max_states - second.max_states;
 
   std::thread lane([&] {
-    SolveResult r = Solve(map, second);
+    SolverOptions proving_options = first;
+    proving_options.max_states = second.max_states;
+    SolveResult p = Solve(map, ProofOptions(proving_options, optimal_states, 1.0 / 12));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      proof = p;
+      proving = false;
+      // Solved with the fewest pushes, proved unsolvable, or the first lane has a solution already.
+      if (p.status != SolveStatus::kLimitReached || first_solved) stop = true;
+      if (stop) return;
+    }
+    SolverOptions rest = second;
+    rest.max_seconds = std::max(0.0, options.max_seconds - p.seconds);
+    SolveResult r = Solve(map, rest);
     std::lock_guard<std::mutex> lock(mutex);
     second_result = r;
-    if (r.status == SolveStatus::kSolved && !proving) stop = true;
+    if (r.status == SolveStatus::kSolved) stop = true;
   });
   // The caller's own order to stop reaches both lanes through ours.
   std::atomic<bool> finished{false};
@@ -153,25 +170,25 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
     });
   }
 
-  SolveResult r = Solve(map, ProofOptions(first, optimal_states, 1.0 / 12));
-  const int lower_bound = r.lower_bound;
-  double spent = r.seconds;
-  int64_t expanded = r.expanded;
+  SolveResult r;
+  r.status = SolveStatus::kLimitReached;
+  double spent = 0;
+  int64_t expanded = 0;
+  r = RunStages(map, first, kFirstLane, r, spent, expanded);  // stops between stages on `stop`
   {
     std::lock_guard<std::mutex> lock(mutex);
-    proving = false;
-    // Solved with the fewest pushes, proved unsolvable, or the second lane has a solution already.
-    if (r.status != SolveStatus::kLimitReached || second_result.status == SolveStatus::kSolved) stop = true;
+    first_solved = r.status != SolveStatus::kLimitReached;
+    if (first_solved && !proving) stop = true;
   }
-  r = RunStages(map, first, kFirstLane, r, spent, expanded);  // stops between stages on `stop`
-  if (r.status != SolveStatus::kLimitReached) stop = true;
   lane.join();
   finished = true;
   if (watcher.joinable()) watcher.join();
-  expanded += second_result.expanded;
+  expanded += proof.expanded + second_result.expanded;
+  // The proof's answer stands when it has one, or when the first lane ran no stage at all.
+  if (proof.status != SolveStatus::kLimitReached || spent == 0) r = proof;
   if (r.status == SolveStatus::kLimitReached && second_result.status == SolveStatus::kSolved) r = second_result;
   r.expanded = expanded;
-  r.lower_bound = lower_bound;
+  r.lower_bound = proof.lower_bound;
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return r;
 }
