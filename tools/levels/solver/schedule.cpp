@@ -31,7 +31,7 @@ namespace {
 struct Stage {
   bool features, regions, macros, packing, backward;
   int frozen_out_of_order;
-  double share;        // of the time left when the stage starts
+  double share;         // of the time left when the stage starts
   double weight = 2.0;  // of the weighted searches
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
@@ -42,23 +42,28 @@ constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
 constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
 constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
 // The backward searches: ranked by g + 10 x bound, by g + 20 x bound, by the features in reverse
-// (each advised pull stored as a macro), and by g + 3 x bound. Each solves crowded classic levels the
-// others do not, and needs its own time for them (alone, one thread, both cores busy): g + 10 x bound
-// solves 13 and 14 within 2.4 s, g + 20 x bound 16 in 14.5 s (and 13), the feature search in reverse
-// 44 in 0.6 s and 41 in 5.3 s, g + 3 x bound 87 in 7 s (and 14 in 21 s). The first is short, the
-// second has most of what is left, the third a third of what is left then, and the last the rest.
+// (first with each advised pull stored as a macro, then position by position), and by g + 3 x bound.
+// Each solves crowded classic levels the others do not, and needs its own time for them (one level
+// at a time, both lanes running): g + 10 x bound solves 13 and 14 within 2.4 s, g + 20 x bound 16 in
+// 14.5 s (and 13), the feature search in reverse with macros 44 in 0.6 s (and 41 in 5.3 s), the same
+// position by position 41 in 2.4 s (and 44 in 4.7 s), g + 3 x bound 87 in 5 to 7 s (and 14 in 21 s).
+// The first is short, the second has most of what is left, the third a tenth, the fourth three
+// tenths of what is left then, and the last the rest.
 constexpr Stage kBackwardQuick{false, false, false, false, true, 0, 0.08, 10.0};
 constexpr Stage kBackward{false, false, false, false, true, 0, 0.44, 20.0};
-constexpr Stage kBackwardFeatures{true, true, true, false, true, 0, 0.32};
+constexpr Stage kBackwardFeatureMacros{true, true, true, false, true, 0, 0.1};
+constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.3};
 constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0};
-constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder, kMacros, kRegions, kPackedFeatures, kGreedyPacking,
-                              kWeightedRest};
+constexpr Stage kOneLane[] = {kWeighted,       kOutOfOrder,    kMacros,      kRegions,
+                              kPackedFeatures, kGreedyPacking, kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
 // backward searches coming after the short tries.
 // The macro search has more there (30 needs 13 to 17 s of it), since the plain one has a lane.
 constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.32};
-constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kMacrosFirstLane, kBackwardQuick, kBackward,
-                                kBackwardFeatures, kBackwardCareful, kPackedFeatures,  kGreedyPacking, kWeightedRest};
+constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kMacrosFirstLane,
+                                kBackwardQuick,    kBackward,        kBackwardFeatureMacros,
+                                kBackwardFeatures, kBackwardCareful, kPackedFeatures,
+                                kGreedyPacking,    kWeightedRest};
 
 SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   SolverOptions next = options;
@@ -86,11 +91,11 @@ SolverOptions ProofOptions(const SolverOptions& options, int64_t optimal_states,
   return first;
 }
 
-// Runs `stages` in turn after `r` (the proof's result) until one solves the level or the time is
-// spent; `spent` and `expanded` carry the totals.
+// Runs `stages` in turn after `r` (the proof's result; with two lanes, a result still open) until one
+// solves the level or the time is spent; `spent` and `expanded` carry the totals.
 template <size_t N>
-SolveResult RunStages(const PuzzleMap& map, const SolverOptions& options, const Stage (&stages)[N], SolveResult r,
-                      double& spent, int64_t& expanded) {
+SolveResult RunStages(const PuzzleMap& map, const SolverOptions& options, const Stage (&stages)[N],
+                      SolveResult r, double& spent, int64_t& expanded) {
   for (const Stage& stage : stages) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     if (options.stop && options.stop->load()) break;
@@ -186,7 +191,8 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
   expanded += proof.expanded + second_result.expanded;
   // The proof's answer stands when it has one, or when the first lane ran no stage at all.
   if (proof.status != SolveStatus::kLimitReached || spent == 0) r = proof;
-  if (r.status == SolveStatus::kLimitReached && second_result.status == SolveStatus::kSolved) r = second_result;
+  if (r.status == SolveStatus::kLimitReached && second_result.status == SolveStatus::kSolved)
+    r = second_result;
   r.expanded = expanded;
   r.lower_bound = proof.lower_bound;
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
