@@ -175,11 +175,11 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
     });
   }
 
-  SolveResult r;
-  r.status = SolveStatus::kLimitReached;
+  SolveResult open;  // nothing found yet: the first stage starts
+  open.status = SolveStatus::kLimitReached;
   double spent = 0;
   int64_t expanded = 0;
-  r = RunStages(map, first, kFirstLane, r, spent, expanded);  // stops between stages on `stop`
+  SolveResult r = RunStages(map, first, kFirstLane, open, spent, expanded);  // stops between stages on `stop`
   {
     std::lock_guard<std::mutex> lock(mutex);
     first_solved = r.status != SolveStatus::kLimitReached;
