@@ -5,7 +5,7 @@
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
 //                           [--weight W | --packing | --features | --regions] [--revisit] [--macros]
-//                           [--out-of-order N] [--safe-fills] [--backward] [--threads N] [--verbose]
+//                           [--out-of-order N] [--safe-fills] [--hotspots] [--backward] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
+  bool hotspots = false;  // ... where taking boxes off hotspots is progress
   bool macros = false;    // ... storing advised moves as macros
   bool safe_fills = false;  // ... counting safe fills out of order as packed
   int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
@@ -227,6 +228,8 @@ int main(int argc, char** argv) {
       features = revisit = true;
     } else if (a == "--macros") {
       features = macros = true;
+    } else if (a == "--hotspots") {
+      features = hotspots = true;
     } else if (a == "--safe-fills") {
       features = safe_fills = true;
     } else if (a == "--out-of-order" && i + 1 < argc) {
@@ -274,6 +277,7 @@ int main(int argc, char** argv) {
   options.revisit = revisit;
   options.advice_macros = macros;
   options.safe_fills = safe_fills;
+  options.hotspots = hotspots;
   options.frozen_out_of_order = out_of_order;
   options.threads = threads;
   // Stored states are bounded by memory: a state of a large level takes about 100 bytes.

@@ -6,6 +6,7 @@
 
 #include "replay.h"
 #include "solver/assignment.h"
+#include "solver/hotspots.h"
 #include "solver/packing_order.h"
 #include "solver/puzzle_map.h"
 #include "solver/push_distances.h"
@@ -63,22 +64,24 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
 }
 
 // The searches that settle for a solution (greedy by packing order, and the feature search with and
-// without the player's regions, counting safe fills out of order, and storing advised moves as
-// macros): never shorter than the optimum, never claimed as the fewest, and the moves (tunnel runs
-// and advised macros included) play in the game.
+// without the player's regions, counting safe fills out of order, storing advised moves as macros,
+// and with the hotspot advisor): never shorter than the optimum, never claimed as the fewest, and
+// the moves (tunnel runs and advised macros included) play in the game.
 TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   struct Mode {
-    bool packing, features, regions, safe_fills, macros;
+    bool packing, features, regions, safe_fills, macros, hotspots;
   };
-  for (const Mode mode : {Mode{true, false, false, false, false}, Mode{false, true, false, false, false},
-                          Mode{false, true, true, false, false}, Mode{false, true, true, true, false},
-                          Mode{false, true, true, false, true}}) {
+  for (const Mode mode :
+       {Mode{true, false, false, false, false, false}, Mode{false, true, false, false, false, false},
+        Mode{false, true, true, false, false, false}, Mode{false, true, true, true, false, false},
+        Mode{false, true, true, false, true, false}, Mode{false, true, true, false, false, true}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
     options.regions = mode.regions;
     options.safe_fills = mode.safe_fills;
     options.advice_macros = mode.macros;
+    options.hotspots = mode.hotspots;
     const Solved s = SolveText(GetParam().text, options);
     ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
     EXPECT_FALSE(s.result.optimal);
@@ -295,6 +298,28 @@ TEST(Solver, GoalRoomIsPackedFromTheBack) {
   EXPECT_EQ(PackedAims(order, filled), 0);
   filled = {1, 0, 0, 1, 0, 0};  // the back column
   EXPECT_EQ(PackedAims(order, filled), 2);
+}
+
+// A box stands on a hotspot when another box's way to the aims leads through its cell. In the
+// corridor the right-hand box holds up the left one, not the other way round; on the aim it holds
+// up nothing that counts. A box that only narrows another's choice of aims is in its way too.
+TEST(Solver, HotspotsAreBoxesInAnotherBoxsWay) {
+  const PuzzleMap corridor = MapOfText("#########\n#@ $ $ .#\n#########\n");
+  ASSERT_EQ(corridor.boxes.size(), 2u);  // the left box, then the right one
+  const HotspotTable table(corridor);
+  EXPECT_TRUE(table.Blocks(corridor.boxes[1], corridor.boxes[0]));
+  EXPECT_FALSE(table.Blocks(corridor.boxes[0], corridor.boxes[1]));
+  EXPECT_EQ(table.Count(corridor.boxes.data(), 2), 1);
+  const std::vector<uint16_t> packed = {corridor.boxes[0], corridor.aims[0]};
+  EXPECT_EQ(table.Count(packed.data(), 2), 0);
+
+  // With an aim at each end, each box keeps one aim when the other stands in the way, yet each is
+  // in the other's way.
+  const PuzzleMap ends = MapOfText("#########\n#.@$ $ .#\n#########\n");
+  const HotspotTable ends_table(ends);
+  EXPECT_TRUE(ends_table.Blocks(ends.boxes[0], ends.boxes[1]));
+  EXPECT_TRUE(ends_table.Blocks(ends.boxes[1], ends.boxes[0]));
+  EXPECT_EQ(ends_table.Count(ends.boxes.data(), 2), 2);
 }
 
 // Played backwards the start cells are filled like aims: the box that a push takes out of the

@@ -33,6 +33,7 @@ struct Stage {
   int frozen_out_of_order;
   double share;         // of the time left when the stage starts
   double weight = 2.0;  // of the weighted searches
+  bool hotspots = false;
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
@@ -54,6 +55,12 @@ constexpr Stage kBackward{false, false, false, false, true, 0, 0.44, 20.0};
 constexpr Stage kBackwardFeatureMacros{true, true, true, false, true, 0, 0.1};
 constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.3};
 constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0};
+// The regions search with the hotspot advisor: short, ahead of the plain one in the second lane.
+// Its free pushes open crowded starts (classic 40 in about 5 s, which no other search solves in a
+// minute) but lead it astray elsewhere (24 and 76, which the plain search solves in 20 to 35 s).
+constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, true};
+constexpr Stage kRegionsRest{true, true, false, false, false, 0, 1.0};
+constexpr Stage kSecondLane[] = {kHotspots, kRegionsRest};
 constexpr Stage kOneLane[] = {kWeighted,       kOutOfOrder,    kMacros,      kRegions,
                               kPackedFeatures, kGreedyPacking, kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
@@ -74,6 +81,7 @@ SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   next.packing = stage.packing;
   next.backward = stage.backward;
   next.weight = stage.weight;
+  next.hotspots = stage.hotspots;
   return next;
 }
 
@@ -120,8 +128,8 @@ SolveResult SolveOneLane(const PuzzleMap& map, const SolverOptions& options, int
   return r;
 }
 
-// Two lanes. The second runs the proof of the fewest pushes, then the plain regions search with the
-// time left; the first runs the other stages from the start (the plain regions search solves its
+// Two lanes. The second runs the proof of the fewest pushes, then the regions search with the hotspot
+// advisor briefly and the plain regions search with the time left; the first runs the other stages from the start (the plain regions search solves its
 // levels by 30 s, save those it cannot reach in a minute at all, while the backward stages at the
 // end of the first lane are the ones short of time). Nothing of a search's tables is shared (each
 // keeps its own positions, bounds and deadlock caches, so no lock is ever taken inside a search);
@@ -140,7 +148,7 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
   SolverOptions first = options;
   first.stop = &stop;
   // Memory: the second lane may store three fifths of the states one search may, the first the rest.
-  SolverOptions second = StageOptions(first, kRegions);
+  SolverOptions second = first;
   second.max_states = options.max_states * 3 / 5;
   first.max_states = options.max_states - second.max_states;
 
@@ -158,7 +166,12 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
     }
     SolverOptions rest = second;
     rest.max_seconds = std::max(0.0, options.max_seconds - p.seconds);
-    SolveResult r = Solve(map, rest);
+    SolveResult open;
+    open.status = SolveStatus::kLimitReached;
+    double spent = 0;
+    int64_t expanded = 0;
+    SolveResult r = RunStages(map, rest, kSecondLane, open, spent, expanded);
+    r.expanded = expanded;
     std::lock_guard<std::mutex> lock(mutex);
     second_result = r;
     if (r.status == SolveStatus::kSolved) stop = true;

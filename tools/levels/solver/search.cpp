@@ -126,9 +126,10 @@ SolveResult Search::Run() {
       parent_packed = Packed(parent_state.data());
       parent_regions = Regions(parent_seen_, parent_stamp);
     }
+    const HotspotPush hot = hotspots_ ? HotspotAdvice(parent_state.data(), parent_stamp) : HotspotPush{};
     parent_dist_ = &TableFor(parent_state.data());
-    parent_matched_ =
-        Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_) - WallsOnAims(parent_state.data());
+    const int parent_h = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_);
+    parent_matched_ = parent_h - WallsOnAims(parent_state.data());
     parent_scratch_.u = scratch_.u;
     parent_scratch_.v = scratch_.v;
     parent_scratch_.match = scratch_.match;
@@ -193,7 +194,10 @@ SolveResult Search::Run() {
             if (options_.features) {
               const int packed = Packed(child.data()), regions = Regions(*area.seen, area.stamp);
               cell = CellOf(packed, regions);
-              const bool progress = c == last_moved || packed > parent_packed || regions < parent_regions;
+              // The hotspot advisor's push is progress too, unless it takes the box away from the aims.
+              const bool advised = c == hot.cell && d == hot.dir && h <= parent_h;
+              const bool progress =
+                  c == last_moved || packed > parent_packed || regions < parent_regions || advised;
               const int stuck = freezes && packed <= parent_packed ? options_.frozen_out_of_order : 0;
               w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1) + stuck, 0xFFFF));
             }

@@ -12,6 +12,7 @@
 //   feature_space.cpp        the features (aims packed in order, player regions), tunnel macros
 //   safe_fills.cpp           aims filled out of the packing order that cut no empty aim off
 //   packing_advisor.cpp      the feature search's advisor: push paths onto the next aims
+//   hotspot_advisor.cpp      the second advisor: the push that takes most boxes out of others' way
 //   transposition_table.*    the stored positions
 //   backward_search.cpp      the backward search (pulls from the solved position), a class of its own
 #pragma once
@@ -30,6 +31,7 @@
 
 #include "solver/advice_macros.h"
 #include "solver/assignment.h"
+#include "solver/hotspots.h"
 #include "solver/packing_order.h"
 #include "solver/push_distances.h"
 #include "solver/puzzle_map.h"
@@ -122,6 +124,7 @@ class Search {
       filled_.resize(map.aims.size());
       weight_pct_ = 0;  // never claims the fewest pushes
     }
+    if (options_.features && options_.hotspots) hotspots_ = std::make_unique<HotspotTable>(map);
   }
 
   SolveResult Run();
@@ -180,6 +183,11 @@ class Search {
     if (!options_.regions) regions = 0;
     return static_cast<uint32_t>(packed) << 8 | static_cast<uint32_t>(std::min(regions, 255));
   }
+  // hotspot_advisor.cpp
+  struct HotspotPush {
+    int cell = -1, dir = -1;  // the box's cell and the push's direction; -1: no advice
+  };
+  HotspotPush HotspotAdvice(const uint16_t* state, uint32_t reach_stamp);
   // packing_advisor.cpp
   int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
@@ -295,6 +303,9 @@ class Search {
   std::vector<std::pair<int, int>> path_, best_path_;
   std::vector<uint16_t> advice_state_;
   AdviceMacros macros_;
+  // The hotspot advisor (with `hotspots`): the table and the boxes of the push tried.
+  std::unique_ptr<HotspotTable> hotspots_;
+  std::vector<uint16_t> hot_trial_;
 };
 
 }  // namespace vellorin::levels::solver

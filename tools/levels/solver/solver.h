@@ -42,6 +42,9 @@ struct SolverOptions {
   // Feature search: aims filled out of the packing order count as packed while the filled aims
   // leave every empty aim within reach of the boxes still to come.
   bool safe_fills = false;
+  // Feature search: a push that lowers the number of boxes standing in other boxes' way (hotspots)
+  // is progress, as one that packs an aim or joins two of the player's areas is.
+  bool hotspots = false;
   // Feature search: the positions an advised move passed through are expanded too, once the search
   // reaches them by other pushes. Slower on most levels, but it finds what the advice skipped over.
   bool revisit = false;
