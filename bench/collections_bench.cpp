@@ -5,7 +5,7 @@
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
 //                           [--weight W | --packing | --features | --regions] [--revisit] [--macros]
-//                           [--out-of-order N] [--safe-fills] [--hotspots] [--backward] [--threads N] [--verbose]
+//                           [--out-of-order N] [--safe-fills] [--hotspots 1|2] [--backward] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
@@ -13,7 +13,8 @@
 //   expanding the positions advised moves pass through; --macros: storing each advised move as one
 //   macro instead of the positions it passes through; --out-of-order N: the extra weight of a
 //   box frozen on an aim out of order; --safe-fills: aims filled out of the packing order count as
-//   packed while they cut no empty aim off); --backward the backward search alone (pulls from the
+//   packed while they cut no empty aim off; --hotspots 1|2: with the hotspot advisor, whose push is
+//   progress where it does not raise the bound, or always); --backward the backward search alone (pulls from the
 //   solved position, ranked by g + W * bound with --weight W); --threads N the staged solve's lanes (default 2, the
 //   two-lane portfolio; 1 runs the searches one after another); --verbose prints a line per level.
 //
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
-  bool hotspots = false;  // ... where taking boxes off hotspots is progress
+  int hotspots = 0;       // ... with the hotspot advisor (1: within the bound, 2: always)
   bool macros = false;    // ... storing advised moves as macros
   bool safe_fills = false;  // ... counting safe fills out of order as packed
   int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
@@ -228,8 +229,11 @@ int main(int argc, char** argv) {
       features = revisit = true;
     } else if (a == "--macros") {
       features = macros = true;
-    } else if (a == "--hotspots") {
-      features = hotspots = true;
+    } else if (a == "--hotspots" && i + 1 < argc) {
+      features = true;
+      ++i;
+      if (!read(1, 2)) return 2;
+      hotspots = static_cast<int>(number);
     } else if (a == "--safe-fills") {
       features = safe_fills = true;
     } else if (a == "--out-of-order" && i + 1 < argc) {

@@ -69,12 +69,14 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
 // the moves (tunnel runs and advised macros included) play in the game.
 TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   struct Mode {
-    bool packing, features, regions, safe_fills, macros, hotspots;
+    bool packing, features, regions, safe_fills, macros;
+    int hotspots;
   };
   for (const Mode mode :
-       {Mode{true, false, false, false, false, false}, Mode{false, true, false, false, false, false},
-        Mode{false, true, true, false, false, false}, Mode{false, true, true, true, false, false},
-        Mode{false, true, true, false, true, false}, Mode{false, true, true, false, false, true}}) {
+       {Mode{true, false, false, false, false, 0}, Mode{false, true, false, false, false, 0},
+        Mode{false, true, true, false, false, 0}, Mode{false, true, true, true, false, 0},
+        Mode{false, true, true, false, true, 0}, Mode{false, true, true, false, false, 1},
+        Mode{false, true, true, false, false, 2}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
@@ -90,17 +92,20 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   }
 }
 
-// The two-lane portfolio lets the proof of the fewest pushes finish even when the other lane has a
-// solution first, so its answers are those of one lane.
-TEST_P(KnownOptimum, TheTwoLanePortfolioKeepsTheProof) {
+// The portfolio, in two lanes or three, lets the proof of the fewest pushes finish even when another
+// lane has a solution first, so its answers are those of one lane.
+TEST_P(KnownOptimum, ThePortfolioKeepsTheProof) {
   const PuzzleMap map = MapOfText(GetParam().text);
-  SolverOptions options;
-  options.threads = 2;
-  const SolveResult r = SolveStaged(map, options);
-  ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason;
-  EXPECT_TRUE(r.optimal);
-  EXPECT_EQ(r.pushes, GetParam().pushes) << r.moves;
-  EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "") << r.moves;
+  for (int threads : {2, 3}) {
+    SolverOptions options;
+    options.threads = threads;
+    const SolveResult r = SolveStaged(map, options);
+    ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason << ", " << threads << " lanes";
+    EXPECT_TRUE(r.optimal) << threads;
+    EXPECT_EQ(r.pushes, GetParam().pushes) << r.moves;
+    EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "")
+        << r.moves;
+  }
 }
 
 // The backward search pulls boxes from the solved position back to the start, ranked by its bound
@@ -201,14 +206,14 @@ TEST(Solver, StopsAtItsLimits) {
   EXPECT_EQ(s.result.reason, "state limit reached");
 }
 
-// An order to stop, given from outside, ends a single search, the staged searches and both lanes
-// of the portfolio (here it is given before they start).
+// An order to stop, given from outside, ends a single search, the staged searches and the lanes
+// of the portfolio, two or three (here it is given before they start).
 TEST(Solver, StopsWhenTold) {
   const PuzzleMap map = MapOfText("##########\n#@       #\n# $ $ $  #\n#  $ $ $ #\n# ...... #\n##########\n");
   const std::atomic<bool> stop{true};
   SolverOptions options;
   options.stop = &stop;
-  for (int threads : {1, 2}) {
+  for (int threads : {1, 2, 3}) {
     options.threads = threads;
     for (const SolveResult& r : {Solve(map, options), SolveStaged(map, options)}) {
       EXPECT_EQ(r.status, SolveStatus::kLimitReached) << threads;

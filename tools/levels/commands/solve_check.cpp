@@ -19,7 +19,7 @@ SolverOptions LimitsFrom(const Arguments& args) {
   o.max_states = args.Int("--states", o.max_states, 0);
   o.max_seconds = args.Real("--seconds", o.max_seconds, 0);
   o.weight = args.Real("--weight", o.weight, 1, kMaxWeight);
-  o.threads = static_cast<int>(std::clamp<long long>(args.Int("--threads", 1), 1, 2));
+  o.threads = static_cast<int>(std::clamp<long long>(args.Int("--threads", 1), 1, 3));
   return o;
 }
 
@@ -61,8 +61,9 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (file.levels.size() > 1) name += ": level " + std::to_string(level->index);
   const PuzzleMap& map = level->map;
   SolverOptions limits = LimitsFrom(args);
-  // Two lanes where the machine has two cores (more would not help: the portfolio has two).
-  if (!args.Has("--threads")) limits.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+  // A lane a core, up to the portfolio's three (more would not help).
+  if (!args.Has("--threads"))
+    limits.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 3u));
   // A given weight or --optimal runs that one search; otherwise A* first, then weighted searches.
   const SolveResult r =
       (args.Has("--weight") || args.Has("--optimal")) ? Solve(map, limits) : SolveStaged(map, limits);

@@ -33,7 +33,7 @@ struct Stage {
   int frozen_out_of_order;
   double share;         // of the time left when the stage starts
   double weight = 2.0;  // of the weighted searches
-  bool hotspots = false;
+  int hotspots = 0;  // the hotspot advisor's form (0: none)
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
@@ -58,9 +58,16 @@ constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0}
 // The regions search with the hotspot advisor: short, ahead of the plain one in the second lane.
 // Its free pushes open crowded starts (classic 40 in about 5 s, which no other search solves in a
 // minute) but lead it astray elsewhere (24 and 76, which the plain search solves in 20 to 35 s).
-constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, true};
+constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, 1};
+// With three threads or more the regions search with the hotspot advisor in its free form (its
+// push is progress even where it raises the bound) has a lane of its own, and the second lane is
+// the proof and the plain regions search alone: alone, one thread, 55 s a level, the free form
+// solves classic 40 in 18 s and 52 in 50 s (4.7 million positions), which no other search solves
+// in a minute, but loses 21, 23 and 24.
+constexpr Stage kFreeHotspots{true, true, false, false, false, 0, 1.0, 2.0, 2};
 constexpr Stage kRegionsRest{true, true, false, false, false, 0, 1.0};
 constexpr Stage kSecondLane[] = {kHotspots, kRegionsRest};
+constexpr Stage kSecondOfThree[] = {kRegionsRest};
 constexpr Stage kOneLane[] = {kWeighted,       kOutOfOrder,    kMacros,      kRegions,
                               kPackedFeatures, kGreedyPacking, kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
@@ -128,29 +135,48 @@ SolveResult SolveOneLane(const PuzzleMap& map, const SolverOptions& options, int
   return r;
 }
 
-// Two lanes. The second runs the proof of the fewest pushes, then the regions search with the hotspot
-// advisor briefly and the plain regions search with the time left; the first runs the other stages from the start (the plain regions search solves its
-// levels by 30 s, save those it cannot reach in a minute at all, while the backward stages at the
-// end of the first lane are the ones short of time). Nothing of a search's tables is shared (each
-// keeps its own positions, bounds and deadlock caches, so no lock is ever taken inside a search);
-// what is shared is the best solution and the order to stop. A solution found while the proof runs
-// waits for it, since the proof may yet find one with the fewest pushes.
-SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
+// Two lanes or three. The second runs the proof of the fewest pushes, then (with two lanes) the
+// regions search with the hotspot advisor briefly, and the plain regions search with the time left;
+// the first runs the other stages from the start (the plain regions search solves its levels by
+// 30 s, save those it cannot reach in a minute at all, while the backward stages at the end of the
+// first lane are the ones short of time); a third runs the regions search with the free hotspot
+// advisor throughout. Nothing of a search's tables is shared (each keeps its own positions, bounds
+// and deadlock caches, so no lock is ever taken inside a search); what is shared is the best
+// solution and the order to stop. A solution found while the proof runs waits for it, since the
+// proof may yet find one with the fewest pushes.
+SolveResult SolveInLanes(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
+  const bool three = options.threads >= 3;
   std::atomic<bool> stop{options.stop && options.stop->load()};
   std::mutex mutex;
   bool proving = true;
-  bool first_solved = false;
-  SolveResult proof, second_result;
-  second_result.status = SolveStatus::kLimitReached;
+  bool solved_elsewhere = false;  // by a lane other than the proof's, while it ran
+  SolveResult proof, second_result, third_result;
+  second_result.status = third_result.status = SolveStatus::kLimitReached;
 
   SolverOptions first = options;
   first.stop = &stop;
-  // Memory: the second lane may store three fifths of the states one search may, the first the rest.
-  SolverOptions second = first;
-  second.max_states = options.max_states * 3 / 5;
-  first.max_states = options.max_states - second.max_states;
+  // Memory: two lanes share the states one search may store, the second three fifths, the first the
+  // rest. Three lanes keep the first lane's two fifths; the second lane's plain regions search solves
+  // its levels within 3.5 million positions and gets 11/40 (4.2 million of the bench's 15.3), the
+  // third the rest (5 million: classic 52 needs 4.7).
+  SolverOptions second = first, third = first;
+  if (three) {
+    second.max_states = options.max_states * 11 / 40;
+    third.max_states = options.max_states * 13 / 40;
+  } else {
+    second.max_states = options.max_states * 3 / 5;
+    third.max_states = 0;
+  }
+  first.max_states = options.max_states - second.max_states - third.max_states;
+  // A lane other than the proof's that solves the level stops the others, unless the proof runs.
+  auto solved = [&](const SolveResult& r) {
+    if (r.status == SolveStatus::kLimitReached) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    solved_elsewhere = true;
+    if (!proving) stop = true;
+  };
 
   std::thread lane([&] {
     SolverOptions proving_options = first;
@@ -160,8 +186,8 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
       std::lock_guard<std::mutex> lock(mutex);
       proof = p;
       proving = false;
-      // Solved with the fewest pushes, proved unsolvable, or the first lane has a solution already.
-      if (p.status != SolveStatus::kLimitReached || first_solved) stop = true;
+      // Solved with the fewest pushes, proved unsolvable, or another lane has a solution already.
+      if (p.status != SolveStatus::kLimitReached || solved_elsewhere) stop = true;
       if (stop) return;
     }
     SolverOptions rest = second;
@@ -170,13 +196,28 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
     open.status = SolveStatus::kLimitReached;
     double spent = 0;
     int64_t expanded = 0;
-    SolveResult r = RunStages(map, rest, kSecondLane, open, spent, expanded);
+    SolveResult r = three ? RunStages(map, rest, kSecondOfThree, open, spent, expanded)
+                          : RunStages(map, rest, kSecondLane, open, spent, expanded);
     r.expanded = expanded;
-    std::lock_guard<std::mutex> lock(mutex);
-    second_result = r;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      second_result = r;
+    }
     if (r.status == SolveStatus::kSolved) stop = true;
   });
-  // The caller's own order to stop reaches both lanes through ours.
+  std::thread third_lane;
+  if (three) {
+    third_lane = std::thread([&] {
+      SolveResult r = Solve(map, StageOptions(third, kFreeHotspots));
+      if (r.status != SolveStatus::kSolved) r.status = SolveStatus::kLimitReached;  // proves nothing
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        third_result = r;
+      }
+      solved(r);
+    });
+  }
+  // The caller's own order to stop reaches the lanes through ours.
   std::atomic<bool> finished{false};
   std::thread watcher;
   if (options.stop) {
@@ -193,19 +234,16 @@ SolveResult SolveTwoLanes(const PuzzleMap& map, const SolverOptions& options, in
   double spent = 0;
   int64_t expanded = 0;
   SolveResult r = RunStages(map, first, kFirstLane, open, spent, expanded);  // stops between stages on `stop`
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    first_solved = r.status != SolveStatus::kLimitReached;
-    if (first_solved && !proving) stop = true;
-  }
+  solved(r);
   lane.join();
+  if (third_lane.joinable()) third_lane.join();
   finished = true;
   if (watcher.joinable()) watcher.join();
-  expanded += proof.expanded + second_result.expanded;
+  expanded += proof.expanded + second_result.expanded + third_result.expanded;
   // The proof's answer stands when it has one, or when the first lane ran no stage at all.
   if (proof.status != SolveStatus::kLimitReached || spent == 0) r = proof;
-  if (r.status == SolveStatus::kLimitReached && second_result.status == SolveStatus::kSolved)
-    r = second_result;
+  for (const SolveResult* other : {&second_result, &third_result})
+    if (r.status == SolveStatus::kLimitReached && other->status == SolveStatus::kSolved) r = *other;
   r.expanded = expanded;
   r.lower_bound = proof.lower_bound;
   r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -224,7 +262,7 @@ SolveResult Solve(const PuzzleMap& map, const SolverOptions& options) {
 }
 
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
-  return options.threads >= 2 ? SolveTwoLanes(map, options, optimal_states)
+  return options.threads >= 2 ? SolveInLanes(map, options, optimal_states)
                               : SolveOneLane(map, options, optimal_states);
 }
 

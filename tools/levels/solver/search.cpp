@@ -194,8 +194,9 @@ SolveResult Search::Run() {
             if (options_.features) {
               const int packed = Packed(child.data()), regions = Regions(*area.seen, area.stamp);
               cell = CellOf(packed, regions);
-              // The hotspot advisor's push is progress too, unless it takes the box away from the aims.
-              const bool advised = c == hot.cell && d == hot.dir && h <= parent_h;
+              // The hotspot advisor's push is progress too (in its first form only where it does not
+              // take the boxes further from the aims).
+              const bool advised = c == hot.cell && d == hot.dir && (options_.hotspots == 2 || h <= parent_h);
               const bool progress =
                   c == last_moved || packed > parent_packed || regions < parent_regions || advised;
               const int stuck = freezes && packed <= parent_packed ? options_.frozen_out_of_order : 0;

@@ -124,7 +124,7 @@ class Search {
       filled_.resize(map.aims.size());
       weight_pct_ = 0;  // never claims the fewest pushes
     }
-    if (options_.features && options_.hotspots) hotspots_ = std::make_unique<HotspotTable>(map);
+    if (options_.features && options_.hotspots > 0) hotspots_ = std::make_unique<HotspotTable>(map);
   }
 
   SolveResult Run();

@@ -42,9 +42,10 @@ struct SolverOptions {
   // Feature search: aims filled out of the packing order count as packed while the filled aims
   // leave every empty aim within reach of the boxes still to come.
   bool safe_fills = false;
-  // Feature search: a push that lowers the number of boxes standing in other boxes' way (hotspots)
-  // is progress, as one that packs an aim or joins two of the player's areas is.
-  bool hotspots = false;
+  // Feature search with the hotspot advisor: at each position the push that leaves the fewest boxes
+  // standing in other boxes' way is progress, as one that packs an aim or joins two of the player's
+  // areas is: with 1 unless it raises the lower bound, with 2 always.
+  int hotspots = 0;
   // Feature search: the positions an advised move passed through are expanded too, once the search
   // reaches them by other pushes. Slower on most levels, but it finds what the advice skipped over.
   bool revisit = false;
@@ -63,7 +64,7 @@ struct SolverOptions {
   bool backward = false;
   // SolveStaged: searches run side by side (a portfolio; see SolveStaged). 1 runs them one after
   // another on the calling thread, and the result depends on nothing but the time limit. More than
-  // 2 helps nothing: the portfolio has two lanes.
+  // 3 helps nothing: the portfolio has three lanes at most.
   int threads = 1;
   // Set from another thread to end the search soon (it returns kLimitReached, reason "stopped").
   const std::atomic<bool>* stop = nullptr;
@@ -97,11 +98,12 @@ LostPosition FirstLostPush(const PuzzleMap& map, const std::string& moves);
 
 // Plain A* first, within `optimal_states` stored states and a sixth of the time; when that runs out,
 // the feature searches, the greedy search by packing order and weighted A* share the rest. The
-// campaign's levels are solved this way. With `threads` 2 the plain regions feature search runs on
-// a second thread from the start with the whole time (a portfolio): the first solution ends both,
-// except that the proof of the fewest pushes is let finish; the calling thread's lane then also
-// runs the backward search, after the short tries. Stored states are shared out between
-// the two so that memory stays within what `max_states` allows one search.
+// campaign's levels are solved this way. With `threads` 2 the proof and the regions feature searches
+// run on a second thread from the start (a portfolio): the first solution ends both, except that
+// the proof of the fewest pushes is let finish; the calling thread's lane then also runs the
+// backward search, after the short tries. With 3 a third thread runs the regions search with the
+// free hotspot advisor. Stored states are shared out between the lanes so that memory stays within
+// what `max_states` allows one search.
 SolveResult SolveStaged(const PuzzleMap& map, const SolverOptions& options = {},
                         int64_t optimal_states = 1'500'000);
 
