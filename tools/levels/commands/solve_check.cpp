@@ -61,9 +61,9 @@ int RunSolve(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (file.levels.size() > 1) name += ": level " + std::to_string(level->index);
   const PuzzleMap& map = level->map;
   SolverOptions limits = LimitsFrom(args);
-  // A lane a core, up to the portfolio's three (more would not help).
-  if (!args.Has("--threads"))
-    limits.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 3u));
+  // Two lanes where the machine has two cores. A third lane shares the same states three ways, which
+  // at the default --states leaves each lane too few, so it is asked for with --threads 3.
+  if (!args.Has("--threads")) limits.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
   // A given weight or --optimal runs that one search; otherwise A* first, then weighted searches.
   const SolveResult r =
       (args.Has("--weight") || args.Has("--optimal")) ? Solve(map, limits) : SolveStaged(map, limits);
