@@ -1,45 +1,29 @@
 #include "solver/hotspots.h"
 
+#include "solver/push_distances.h"
+
 namespace vellorin::levels {
 namespace {
 
-// For every cell, how many aims a box there can be pushed to over the walls, with `walled` closed.
-std::vector<int> AimsReachable(const PuzzleMap& map, int walled) {
+// For every cell, how many aims a box there can be pushed to over the walls (and `walled`, if any).
+std::vector<int> AimsReachable(const PuzzleMap& map, const std::vector<uint16_t>& walled) {
+  const PushDistances dist(map, walled);
   std::vector<int> count(kMapCells, 0);
-  std::vector<uint32_t> seen(kMapCells, 0);
-  std::vector<int> queue;
-  queue.reserve(kMapCells);
-  auto open = [&](int c) { return c >= 0 && c < kMapCells && c != walled && map.open[static_cast<size_t>(c)]; };
-  uint32_t stamp = 0;
-  for (const MapCell goal : map.aims) {
-    if (!open(goal)) continue;
-    ++stamp;
-    queue.assign(1, goal);
-    seen[goal] = stamp;
-    // Pulled back from the aim: a box at c - d reaches c by a push from c - 2d.
-    for (size_t head = 0; head < queue.size(); ++head) {
-      const int c = queue[head];
-      ++count[static_cast<size_t>(c)];
-      for (const int off : kDirOffset) {
-        const int from = c - off;
-        if (!open(from) || !open(c - 2 * off) || seen[static_cast<size_t>(from)] == stamp) continue;
-        seen[static_cast<size_t>(from)] = stamp;
-        queue.push_back(from);
-      }
-    }
-  }
+  for (size_t a = 0; a < map.aims.size(); ++a)
+    for (int c = 0; c < kMapCells; ++c)
+      if (dist.To(a, c) != kFar) ++count[static_cast<size_t>(c)];
   return count;
 }
 
 }  // namespace
 
 HotspotTable::HotspotTable(const PuzzleMap& map) : map_(map), rows_(1, Bits{}) {
-  const std::vector<int> base = AimsReachable(map, -1);
+  const std::vector<int> base = AimsReachable(map, {});
   for (int x = 0; x < kMapCells; ++x) {
     // A box on an aim or on a dead square is never counted as in the way (nor as held up).
     if (!map.open[static_cast<size_t>(x)] || map.aim[static_cast<size_t>(x)] || base[static_cast<size_t>(x)] == 0)
       continue;
-    const std::vector<int> walled = AimsReachable(map, x);
+    const std::vector<int> walled = AimsReachable(map, {static_cast<uint16_t>(x)});
     Bits row{};
     bool any = false;
     for (int p = 0; p < kMapCells; ++p) {
