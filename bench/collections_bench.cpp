@@ -16,7 +16,7 @@
 //   packed while they cut no empty aim off; --hotspots 1|2: with the hotspot advisor, whose push is
 //   progress where it does not raise the bound, or always); --backward the backward search alone (pulls from the
 //   solved position, ranked by g + W * bound with --weight W); --threads N the staged solve's lanes (default 2, the
-//   two-lane portfolio; 1 runs the searches one after another); --verbose prints a line per level.
+//   two-lane portfolio; 3 adds the third lane; 1 runs the searches one after another); --verbose prints a line per level.
 //
 // Per set it prints: solved / readable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.

@@ -30,8 +30,8 @@ usage: vellorin-levels COMMAND [ARGUMENTS...]
       FILE is a level file (refused as export refuses it, in the same words) or a level text,
       taken as drawn (boxes and the player may stand on aims: "*", "+"); --level picks a level of
       the text (default 1). --threads 2 (the default on two cores or more) or 3 runs the searches
-      in two or three lanes side by side, sharing --states; 1 one after another. Exit status 1: the level is refused or has no
-      solution; 3: none was found within the limits.
+      in two or three lanes side by side, sharing --states; 1 one after another. Exit status 1:
+      the level is refused or has no solution; 3: none was found within the limits.
   replay FILE MOVES [--level N]
       Plays the moves (lurd steps, LURD pushes; "-" reads them from standard input) through the
       game's own rules and says whether the level ends complete, with the moves and pushes made.
