@@ -8,9 +8,11 @@
 #include "solver/assignment.h"
 #include "solver/hotspots.h"
 #include "solver/packing_order.h"
-#include "solver/puzzle_map.h"
 #include "solver/push_distances.h"
+#include "solver/puzzle_map.h"
+#include "solver/search.h"
 #include "solver/solver.h"
+#include "solver/transposition_table.h"
 #include "text/level_text.h"
 
 namespace vellorin::levels {
@@ -414,6 +416,97 @@ TEST(Assignment, RepairMatchesAFreshOptimum) {
     for (int i = 0; i < n; ++i) cost[static_cast<size_t>(i * n + col)] = cost_value();
     ASSERT_EQ(ReassignColumn(cost, n, col, scratch), brute()) << "round " << round;
   }
+}
+
+// The areas after a move, worked out from the parent's, against a fresh count: every box moved one
+// cell every way, the player behind it (as after a push) or beyond it (as after a pull).
+TEST(Regions, TheCountAfterAMoveMatchesAFreshCount) {
+  const char* boards[] = {
+      "#######\n"
+      "#  #  #\n"
+      "# $ $ #\n"
+      "#$ @ $#\n"
+      "## $ ##\n"
+      "#.$ $.#\n"
+      "#.....#\n"
+      "#######\n",
+      "########\n"
+      "#   #  #\n"
+      "# $$ $ #\n"
+      "## # # #\n"
+      "#  $@$ #\n"
+      "# # $ ##\n"
+      "#.. ...#\n"
+      "########\n",
+  };
+  using solver::kBoxPiece;
+  using solver::kClosed;
+  using solver::kEmpty;
+  for (const char* board : boards) {
+    const PuzzleMap map = MapOfText(board);
+    std::array<uint8_t, kMapCells> occ{};
+    std::vector<int> open_cells;
+    for (int c = 0; c < kMapCells; ++c) {
+      occ[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
+      if (map.open[static_cast<size_t>(c)]) open_cells.push_back(c);
+    }
+    for (MapCell b : map.boxes) occ[b] = kBoxPiece;
+    std::vector<uint32_t> reach(kMapCells, 0);
+    std::vector<int> queue(kMapCells);
+    uint32_t stamp = 1;
+    solver::FloodArea(occ.data(), map.player, reach.data(), stamp, queue.data());
+    solver::RegionCount count, fresh;
+    const int parent = count.Parent(occ, open_cells, reach, stamp);
+    EXPECT_EQ(parent, fresh(occ, open_cells, reach, stamp));
+    int moves = 0;
+    for (MapCell from : map.boxes) {
+      for (int off : kDirOffset) {
+        const int to = from + off;
+        if (occ[static_cast<size_t>(to)] != kEmpty) continue;
+        occ[from] = kEmpty;
+        occ[static_cast<size_t>(to)] = kBoxPiece;
+        for (const int player : {static_cast<int>(from), to + off}) {
+          if (occ[static_cast<size_t>(player)] != kEmpty) continue;
+          solver::FloodArea(occ.data(), player, reach.data(), ++stamp, queue.data());
+          EXPECT_EQ(count.Child(occ, from, to, reach, stamp), fresh(occ, open_cells, reach, stamp))
+              << "box " << from << " to " << to << ", player " << player;
+          ++moves;
+        }
+        occ[static_cast<size_t>(to)] = kEmpty;
+        occ[from] = kBoxPiece;
+      }
+    }
+    EXPECT_GT(moves, 10);
+  }
+}
+
+// Stored positions are found again after the index has grown many times, positions that differ only
+// in the player's cell or in which piece is a box are told apart, and a move's key is the key of the
+// moved position.
+TEST(TranspositionTable, FindsEveryPositionAndTellsThemApart) {
+  solver::TranspositionTable table(4, 2);  // the player, two boxes, a moving wall
+  std::vector<std::array<uint16_t, 4>> stored;
+  for (uint16_t a = 20; a < 300; ++a)
+    for (uint16_t b = a + 1; b < a + 181; ++b)
+      for (uint16_t player : {uint16_t{5}, uint16_t{6}})
+        stored.push_back({player, a, b, static_cast<uint16_t>(b + 1)});
+  stored.push_back({5, 40, 60, 50});  // the same cells, a box and the wall trading places
+  stored.push_back({5, 50, 60, 40});
+  solver::TranspositionTable::Place place;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    ASSERT_LT(table.Find(stored[i].data(), place), 0) << i;
+    EXPECT_EQ(table.Add(stored[i].data(), solver::Node{}, place), static_cast<int32_t>(i));
+  }
+  ASSERT_GT(stored.size(), size_t{70000});  // past two doublings of the first index
+  for (size_t i = 0; i < stored.size(); ++i)
+    EXPECT_EQ(table.Find(stored[i].data(), place), static_cast<int32_t>(i));
+  const std::array<uint16_t, 4> missing{7, 30, 31, 32};  // no position has the player there
+  EXPECT_LT(table.Find(missing.data(), place), 0);
+  std::array<uint16_t, 4> moved = stored[0];
+  const uint64_t key =
+      solver::TranspositionTable::Moved(table.PiecesKey(moved.data()), moved[3], moved[3] + 22, true);
+  moved[3] = static_cast<uint16_t>(moved[3] + 22);
+  EXPECT_EQ(key, table.PiecesKey(moved.data()));
 }
 
 }  // namespace

@@ -169,14 +169,23 @@ SolveResult BackwardSearch::Run() {
     int parent_starts = 0, parent_regions = 0;
     if (options_.features) {
       parent_starts = OnStarts(state.data() + 1);
-      parent_regions = Regions(parent_seen_, parent_stamp);
+      parent_regions = count_regions_.Parent(occ_, open_cells_, parent_seen_, parent_stamp);
     }
     Bound(state.data() + 1);
     parent_.u = scratch_.u;
     parent_.v = scratch_.v;
     parent_.match = scratch_.match;
     // A pull: the player stands next to the box at c on the side `off`, steps on to c + 2 off, and
-    // the box follows onto c + off.
+    // the box follows onto c + off. The children's slots in the stored positions are asked for ahead.
+    const uint64_t parent_key = positions_.PiecesKey(state.data());
+    for (int i = 1; i <= nb_; ++i) {
+      const int c = state[static_cast<size_t>(i)];
+      for (int off : kDirOffset) {
+        if (parent_seen_[static_cast<size_t>(c + off)] == parent_stamp &&
+            occ_[static_cast<size_t>(c + 2 * off)] == kEmpty)
+          positions_.Prefetch(TranspositionTable::Moved(parent_key, c, c + off, false));
+      }
+    }
     for (int i = 1; i <= nb_; ++i) {
       const int c = state[static_cast<size_t>(i)];
       for (int d = 0; d < 4; ++d) {
@@ -224,7 +233,8 @@ SolveResult BackwardSearch::Run() {
         const auto g2 = static_cast<uint16_t>(g + 1);
         // A position stored already that would not be taken again needs no features counted.
         TranspositionTable::Place slot;
-        const int32_t known = positions_.Find(child.data(), slot);
+        const int32_t known =
+            positions_.Find(child.data(), TranspositionTable::Moved(parent_key, c, dest, false), slot);
         if (known >= 0 && !Readmits(positions_.At(known), g2)) {
           put_back();
           continue;
@@ -232,7 +242,11 @@ SolveResult BackwardSearch::Run() {
         uint32_t cell = 0;
         uint16_t w2 = 0;
         if (options_.features) {
-          const int starts = OnStarts(child.data() + 1), regions = Regions(child_seen, child_stamp);
+          const int starts = OnStarts(child.data() + 1);
+          const int regions = count_regions_.Child(occ_, c, dest, child_seen, child_stamp);
+#ifdef VELLORIN_CHECK_AREAS
+          if (regions != Regions(child_seen, child_stamp)) std::abort();
+#endif
           cell = CellOf(starts, regions);
           const bool progress = c == last_moved || starts > parent_starts || regions < parent_regions;
           w2 = static_cast<uint16_t>(std::min(weight + (progress ? 0 : 1), 0xFFFF));

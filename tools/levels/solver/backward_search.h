@@ -42,7 +42,7 @@ class BackwardSearch {
         options_(options),
         nb_(static_cast<int>(map.boxes.size())),
         weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
-        positions_(1 + nb_) {
+        positions_(1 + nb_, nb_) {
     for (int c = 0; c < kMapCells; ++c)
       board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
     PullDistances();

@@ -49,27 +49,66 @@ int Search::Regions(const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
   return count_regions_(occ_, open_cells_, reach, reach_stamp);
 }
 
-int RegionCount::operator()(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
-                            const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
+int RegionCount::Count(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
+                       const std::vector<uint32_t>& reach, uint32_t reach_stamp, bool label) {
   const uint32_t id = ++stamp_;
   int regions = 1;                      // the player's, flooded already
   for (const int start : open_cells) {  // only open cells can start an area
-    if (occ[static_cast<size_t>(start)] != kEmpty || reach[static_cast<size_t>(start)] == reach_stamp ||
-        seen_[static_cast<size_t>(start)] == id)
+    if (occ[static_cast<size_t>(start)] != kEmpty || seen_[static_cast<size_t>(start)] == id) continue;
+    if (reach[static_cast<size_t>(start)] == reach_stamp) {
+      if (label) area_[static_cast<size_t>(start)] = 0;
       continue;
-    ++regions;
-    queue_.assign(1, start);
-    seen_[static_cast<size_t>(start)] = id;
-    for (size_t head = 0; head < queue_.size(); ++head) {
-      for (int off : kDirOffset) {
-        const int n = queue_[head] + off;
-        if (occ[static_cast<size_t>(n)] != kEmpty || seen_[static_cast<size_t>(n)] == id) continue;
-        seen_[static_cast<size_t>(n)] = id;
-        queue_.push_back(n);
-      }
     }
+    Flood(occ, start, id, label ? regions : -1);
+    ++regions;
   }
   return regions;
+}
+
+// Marks the free cells joined to `start` with `id`, and with area `label` unless it is -1.
+void RegionCount::Flood(const std::array<uint8_t, kMapCells>& occ, int start, uint32_t id, int label) {
+  queue_.assign(1, start);
+  seen_[static_cast<size_t>(start)] = id;
+  for (size_t head = 0; head < queue_.size(); ++head) {
+    if (label >= 0) area_[static_cast<size_t>(queue_[head])] = label;
+    for (int off : kDirOffset) {
+      const int n = queue_[head] + off;
+      if (occ[static_cast<size_t>(n)] != kEmpty || seen_[static_cast<size_t>(n)] == id) continue;
+      seen_[static_cast<size_t>(n)] = id;
+      queue_.push_back(n);
+    }
+  }
+}
+
+int RegionCount::Child(const std::array<uint8_t, kMapCells>& occ, int from, int to,
+                       const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
+  // The parent's areas round the two cells: the filled cell's, and those beside the freed one.
+  int gone[5], n_gone = 0;
+  auto lose = [&](int area) {
+    if (std::find(gone, gone + n_gone, area) == gone + n_gone) gone[n_gone++] = area;
+  };
+  lose(area_[static_cast<size_t>(to)]);
+  for (int off : kDirOffset) {
+    const int c = from + off;
+    if (c != to && occ[static_cast<size_t>(c)] == kEmpty) lose(area_[static_cast<size_t>(c)]);
+  }
+  // The child's areas round them: the freed cell's, and those beside the filled one.
+  const uint32_t id = ++stamp_;
+  int made = 0;
+  bool player = false;
+  auto make = [&](int c) {
+    if (occ[static_cast<size_t>(c)] != kEmpty || seen_[static_cast<size_t>(c)] == id) return;
+    if (reach[static_cast<size_t>(c)] == reach_stamp) {
+      made += player ? 0 : 1;
+      player = true;
+      return;
+    }
+    Flood(occ, c, id, -1);
+    ++made;
+  };
+  make(from);
+  for (int off : kDirOffset) make(to + off);
+  return parent_regions_ - n_gone + made;
 }
 
 // A box just pushed by `off` onto `dest`, the player behind it: when box and player both stand in a

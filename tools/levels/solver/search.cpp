@@ -124,7 +124,7 @@ SolveResult Search::Run() {
     int parent_packed = 0, parent_regions = 0;
     if (options_.features) {
       parent_packed = Packed(parent_state.data());
-      parent_regions = Regions(parent_seen_, parent_stamp);
+      parent_regions = count_regions_.Parent(occ_, open_cells_, parent_seen_, parent_stamp);
     }
     const HotspotPush hot = hotspots_ ? HotspotAdvice(parent_state.data(), parent_stamp) : HotspotPush{};
     parent_dist_ = &TableFor(parent_state.data());
@@ -133,6 +133,19 @@ SolveResult Search::Run() {
     parent_scratch_.u = scratch_.u;
     parent_scratch_.v = scratch_.v;
     parent_scratch_.match = scratch_.match;
+
+    // The children's slots in the stored positions, asked for ahead: by the time a child is looked
+    // up its slot is in the cache (a tunnel run's child, whose cell is not known yet, is not).
+    const uint64_t parent_key = positions_.PiecesKey(parent_state.data());
+    for (int i = 1; i <= pieces; ++i) {
+      const int c = parent_state[static_cast<size_t>(i)];
+      if (!allowed_[static_cast<size_t>(c)]) continue;
+      for (int off : kDirOffset) {
+        if (parent_seen_[static_cast<size_t>(c - off)] == parent_stamp &&
+            occ_[static_cast<size_t>(c + off)] == kEmpty)
+          positions_.Prefetch(TranspositionTable::Moved(parent_key, c, c + off, i > nb_));
+      }
+    }
 
     for (int i = 1; i <= pieces; ++i) {
       const int c = parent_state[static_cast<size_t>(i)];
@@ -167,7 +180,8 @@ SolveResult Search::Run() {
           // A position stored already that would not be taken again needs none of the checks
           // below (most children are: transpositions).
           TranspositionTable::Place place;
-          const int32_t known = positions_.Find(child.data(), place);
+          const int32_t known =
+              positions_.Find(child.data(), TranspositionTable::Moved(parent_key, c, dest, i > nb_), place);
           if (known >= 0 && !Readmits(positions_.At(known), static_cast<uint16_t>(g + run))) {
             UndoChildReach(area);
             occ_[static_cast<size_t>(dest)] = kEmpty;
@@ -205,14 +219,10 @@ SolveResult Search::Run() {
             uint32_t cell = 0;
             uint16_t w2 = 0;
             if (options_.features) {
-              // Where the parent's area was kept and the box left it, the other areas are the
-              // parent's: the pushed box's new cell was the player's, and its old one, now the
-              // player's, touches no other area (AreaFollowsPush).
-              const bool same_areas = area.seen == &parent_seen_ && area.unmarked >= 0;
               const int packed = Packed(child.data());
-              const int regions = same_areas ? parent_regions : Regions(*area.seen, area.stamp);
+              const int regions = count_regions_.Child(occ_, c, dest, *area.seen, area.stamp);
 #ifdef VELLORIN_CHECK_AREAS
-              if (same_areas && regions != Regions(*area.seen, area.stamp)) std::abort();
+              if (regions != Regions(*area.seen, area.stamp)) std::abort();
 #endif
               cell = CellOf(packed, regions);
               // The hotspot advisor's push is progress too (in its first form only where it does not

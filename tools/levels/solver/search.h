@@ -89,15 +89,38 @@ inline uint32_t FeatureKey(uint32_t weight, uint32_t h) {
 // How many separate areas the pieces (`occ`) cut the open cells into, the player's area (marked
 // `reach_stamp` in `reach`) counted as one: the feature searches' connectivity, forward and backward
 // (feature_space.cpp).
+// A parent's count keeps each free cell's area, so that a child's count needs no sweep of the
+// board: a push or a pull frees one cell and fills another, and only the areas that touch those two
+// change. The child has the parent's areas, less those round the two cells, plus the areas those
+// become, which a flood finds from the two cells' free neighbours; only the pieces a filled cell cuts
+// off from the player are flooded.
 class RegionCount {
  public:
   int operator()(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
-                 const std::vector<uint32_t>& reach, uint32_t reach_stamp);
+                 const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
+    return Count(occ, open_cells, reach, reach_stamp, false);
+  }
+  // The count for a position whose children are counted with Child.
+  int Parent(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
+             const std::vector<uint32_t>& reach, uint32_t reach_stamp) {
+    parent_regions_ = Count(occ, open_cells, reach, reach_stamp, true);
+    return parent_regions_;
+  }
+  // The count after the piece on `from` moved to `to` in the last Parent's position (`occ` as after
+  // the move, the player's new area marked `reach_stamp` in `reach`).
+  int Child(const std::array<uint8_t, kMapCells>& occ, int from, int to, const std::vector<uint32_t>& reach,
+            uint32_t reach_stamp);
 
  private:
+  int Count(const std::array<uint8_t, kMapCells>& occ, const std::vector<int>& open_cells,
+            const std::vector<uint32_t>& reach, uint32_t reach_stamp, bool label);
+  void Flood(const std::array<uint8_t, kMapCells>& occ, int start, uint32_t id, int label);
+
   std::vector<uint32_t> seen_ = std::vector<uint32_t>(kMapCells, 0);
   uint32_t stamp_ = 0;
   std::vector<int> queue_;
+  std::vector<int> area_ = std::vector<int>(kMapCells, 0);  // the last Parent's area per free cell
+  int parent_regions_ = 0;
 };
 
 // The eight cells round a cell, clockwise from the one above: the sides at even places, the corners
@@ -169,7 +192,7 @@ class Search {
         stride_(1 + nb_ + nw_),
         weight_pct_(static_cast<uint32_t>(std::lround(std::max(1.0, options.weight) * 100.0))),
         boxes_match_aims_(map.boxes.size() == map.aims.size()),
-        positions_(stride_) {
+        positions_(stride_, nb_) {
     for (int c = 0; c < kMapCells; ++c) {
       board_[static_cast<size_t>(c)] = map.open[static_cast<size_t>(c)] ? kEmpty : kClosed;
       if (map.open[static_cast<size_t>(c)]) open_cells_.push_back(c);
