@@ -94,18 +94,6 @@ void Search::MarkPushableTo(int target, uint32_t stamp) {
   }
 }
 
-// Adds a state reached by one push (or finds it stored already); returns its id, or -1 when it was
-// stored with no fewer pushes. Only queued states are ever expanded.
-int32_t Search::Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell) {
-  if (!queue) return positions_.AddOnPath(state.data(), node);
-  const int32_t id = Admit(state.data(), node);
-  if (id >= 0) {
-    const Node& queued = positions_.At(id);
-    open_.Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
-  }
-  return id;
-}
-
 // The packing advisor of the feature search: for each aim to fill next, the nearest unpacked box
 // that can be pushed onto it with everything else standing still is pushed there, as one move
 // that costs no weight. The pushes on the way are stored (never expanded) so that the solution can
@@ -198,6 +186,11 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       Node node{prev, g, 0, static_cast<uint16_t>(from), parent.weight, static_cast<uint8_t>(dir), 1, 0};
       uint32_t cell = 0;
       if (last) {
+        // Most advised moves end on a position stored already, which would not be taken again: it
+        // needs no bound and no features (two advised moves in three on classic 28 and 52).
+        TranspositionTable::Place place;
+        const int32_t known = positions_.Find(advice_state_.data(), place);
+        if (known >= 0 && !Readmits(positions_.At(known), g)) break;
         const int h = Heuristic(advice_state_.data());
         if (h < 0 || Deadlocked(to)) break;
         node.h = static_cast<uint16_t>(h);
@@ -206,12 +199,15 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
           node.parent = parent_id;
           node.dir = static_cast<uint8_t>(dir | kMacroDir);
         }
-        const int32_t id = Store(advice_state_, node, true, cell);
-        if (id >= 0 && options_.advice_macros) macros_.Keep(id, best_path_);
-        if (id >= 0 && h == 0) goal = id;
+        const int32_t id = Admit(advice_state_.data(), node, known, place);
+        if (id < 0) break;
+        const Node& queued = positions_.At(id);
+        open_.Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
+        if (options_.advice_macros) macros_.Keep(id, best_path_);
+        if (h == 0) goal = id;
       } else {
-        prev = Store(advice_state_, node, false, 0);
-        if (prev < 0) break;
+        // Stored (as passed, never queued) so that the solution plays back.
+        prev = positions_.AddOnPath(advice_state_.data(), node);
       }
     }
     // Put the board back as the state being expanded has it.

@@ -276,7 +276,6 @@ class Search {
   int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
   void MarkPushableTo(int target, uint32_t stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
-  int32_t Store(const std::vector<uint16_t>& state, const Node& node, bool queue, uint32_t cell);
 
   const PuzzleMap& map_;
   SolverOptions options_;
