@@ -14,9 +14,8 @@ namespace vellorin::levels::solver {
 // made from where the player can walk now (P), and the corral still has work in it, some push of a
 // barrier piece must come before the level can be completed, and pushing elsewhere first never
 // shortens a solution: only the barrier's pushes are expanded (the corral with the fewest).
-void Search::RestrictToCorral(uint32_t reach, int pieces) {
+void Search::RestrictToCorral(uint32_t reach) {
   allowed_.fill(1);
-  (void)pieces;
   auto reached = [&](int c) { return parent_seen_[static_cast<size_t>(c)] == reach; };
   size_t best_pushes = SIZE_MAX;
   const uint32_t first_stamp = corral_stamp_ + 1;

@@ -120,7 +120,7 @@ SolveResult Search::Run() {
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
     Reach(parent_state[0], parent_seen_, parent_stamp);
-    RestrictToCorral(parent_stamp, pieces);
+    RestrictToCorral(parent_stamp);
     int parent_packed = 0, parent_regions = 0;
     if (options_.features) {
       parent_packed = Packed(parent_state.data());

@@ -252,7 +252,7 @@ class Search {
   bool CorralDeadlock(int dest, int player, const std::vector<uint32_t>& seen, uint32_t reach);
   void Remember(uint64_t key, bool dead);  // a corral verdict, by the boxes and a cell of the player's area
   // pi_corrals.cpp
-  void RestrictToCorral(uint32_t reach_stamp, int pieces);
+  void RestrictToCorral(uint32_t reach_stamp);
   // feature_space.cpp
   int Packed(const uint16_t* state);
   void NextAims(std::vector<int>& next);
