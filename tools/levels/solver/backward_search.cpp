@@ -298,25 +298,6 @@ int BackwardSearch::OnStarts(const uint16_t* boxes) {
 }
 
 // The player's shortest walk between two cells with the boxes as they stand in occ_.
-std::string BackwardSearch::Walk(int from, int to) const {
-  std::vector<int8_t> via(kMapCells, -1);
-  std::vector<int> queue{from};
-  via[static_cast<size_t>(from)] = 4;
-  for (size_t head = 0; head < queue.size() && via[static_cast<size_t>(to)] < 0; ++head)
-    for (int d = 0; d < 4; ++d) {
-      const int n = queue[head] + kDirOffset[static_cast<size_t>(d)];
-      if (via[static_cast<size_t>(n)] >= 0 || occ_[static_cast<size_t>(n)] != kEmpty) continue;
-      via[static_cast<size_t>(n)] = static_cast<int8_t>(d);
-      queue.push_back(n);
-    }
-  std::string walk;
-  if (via[static_cast<size_t>(to)] < 0) return walk;  // never: each pull was made from the player's area
-  for (int c = to; c != from; c -= kDirOffset[static_cast<size_t>(via[static_cast<size_t>(c)])])
-    walk.push_back(kStepLetter[static_cast<size_t>(via[static_cast<size_t>(c)])]);
-  std::reverse(walk.begin(), walk.end());
-  return walk;
-}
-
 // The pulls from the goal back to the solved position, each played forwards as a push: the box
 // that went from c to c + off comes back from c + off to c, pushed by the player from c + 2 off.
 void BackwardSearch::Finish(SolveResult& r, int32_t goal) {
@@ -327,7 +308,7 @@ void BackwardSearch::Finish(SolveResult& r, int32_t goal) {
   // Pull (box cell before it, side pulled to) played forwards as its push.
   auto push_back = [&](int from, int side) {
     const int off = kDirOffset[static_cast<size_t>(side)];
-    r.moves += Walk(player, from + 2 * off);
+    r.moves += PlayerWalk(occ_.data(), player, from + 2 * off);
     r.moves.push_back(kPushLetter[static_cast<size_t>(side) ^ 1u]);  // the opposite direction
     occ_[static_cast<size_t>(from + off)] = kEmpty;
     occ_[static_cast<size_t>(from)] = kBoxPiece;

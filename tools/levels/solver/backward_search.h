@@ -76,7 +76,6 @@ class BackwardSearch {
   PullArea AreaAfterPull(int from, int dest, int to, const uint32_t* mark, uint32_t stamp,
                          int smallest) const;
   void Finish(SolveResult& r, int32_t goal);
-  std::string Walk(int from, int to) const;
   // The feature search's view (`features`): boxes on start cells and areas of the player's space.
   // A position reached by a pull: stored when new, taken over when this way has fewer pulls and it
   // is still open. Returns its id to queue, or -1.

@@ -180,30 +180,24 @@ unsigned Search::JoinedSides(int piece, int side) {
   return joined;
 }
 
-// The player's shortest walk between two cells with the pieces as they stand in occ_.
-std::string Search::Path(int from, int to) {
-  if (from == to) return {};
+// The player's shortest walk between two cells over the free cells of `occ` (empty when there is
+// none); the forward and the backward searches turn their pushes and pulls into moves with it.
+std::string PlayerWalk(const uint8_t* occ, int from, int to) {
   std::vector<int8_t> via(kMapCells, -1);
-  queue_.clear();
-  queue_.push_back(from);
+  std::vector<int> queue{from};
   via[static_cast<size_t>(from)] = 4;
-  for (size_t head = 0; head < queue_.size() && via[static_cast<size_t>(to)] < 0; ++head) {
-    const int c = queue_[head];
+  for (size_t head = 0; head < queue.size() && via[static_cast<size_t>(to)] < 0; ++head) {
     for (int d = 0; d < 4; ++d) {
-      const int n = c + kDirOffset[static_cast<size_t>(d)];
-      if (via[static_cast<size_t>(n)] >= 0 || !map_.open[static_cast<size_t>(n)] ||
-          occ_[static_cast<size_t>(n)])
-        continue;
+      const int n = queue[head] + kDirOffset[static_cast<size_t>(d)];
+      if (via[static_cast<size_t>(n)] >= 0 || occ[n] != kEmpty) continue;
       via[static_cast<size_t>(n)] = static_cast<int8_t>(d);
-      queue_.push_back(n);
+      queue.push_back(n);
     }
   }
   std::string walk;
-  for (int c = to; c != from;) {
-    const int d = via[static_cast<size_t>(c)];
-    walk.push_back(kStepLetter[static_cast<size_t>(d)]);
-    c -= kDirOffset[static_cast<size_t>(d)];
-  }
+  if (via[static_cast<size_t>(to)] < 0) return walk;
+  for (int c = to; c != from; c -= kDirOffset[static_cast<size_t>(via[static_cast<size_t>(c)])])
+    walk.push_back(kStepLetter[static_cast<size_t>(via[static_cast<size_t>(c)])]);
   std::reverse(walk.begin(), walk.end());
   return walk;
 }
@@ -224,7 +218,7 @@ std::string Search::Replay(int32_t goal) {
     if ((n.dir & kMacroDir) != 0) {  // an advised move: its pushes one by one
       for (const auto& [from, dir] : macros_.Moves(id)) {
         const int off = kDirOffset[static_cast<size_t>(dir)];
-        moves += Path(player, from - off);
+        moves += PlayerWalk(occ_.data(), player, from - off);
         moves.push_back(kPushLetter[static_cast<size_t>(dir)]);
         occ_[static_cast<size_t>(from + off)] = occ_[static_cast<size_t>(from)];
         occ_[static_cast<size_t>(from)] = kEmpty;
@@ -233,7 +227,7 @@ std::string Search::Replay(int32_t goal) {
       continue;
     }
     const int off = kDirOffset[n.dir];
-    moves += Path(player, n.from - off);
+    moves += PlayerWalk(occ_.data(), player, n.from - off);
     const int to = n.from + off * n.run;
     moves.append(n.run, kPushLetter[n.dir]);
     occ_[static_cast<size_t>(to)] = occ_[n.from];

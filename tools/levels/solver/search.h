@@ -171,6 +171,11 @@ inline int FloodArea(const uint8_t* occ, int from, uint32_t* mark, uint32_t stam
   return smallest;
 }
 
+// The player's shortest walk from `from` to `to` over the free cells of `occ`, as step letters
+// (empty when there is none): how a line of pushes or pulls is played back as moves
+// (player_reach.cpp).
+std::string PlayerWalk(const uint8_t* occ, int from, int to);
+
 // The ring place of `cell` round `centre` (8 when it is not in the ring).
 inline int RingPlace(int centre, int cell) {
   int at = 0;
@@ -234,7 +239,6 @@ class Search {
   unsigned JoinedSides(int piece, int side);
   void CutCellsFor(int root);
   int SmallestApart(int piece, int cell) const;
-  std::string Path(int from, int to);
   std::string Replay(int32_t goal);
   void Finish(SolveResult& r, int32_t goal);
   // lower_bound.cpp
