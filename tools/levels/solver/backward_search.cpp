@@ -297,7 +297,6 @@ int BackwardSearch::OnStarts(const uint16_t* boxes) {
   return PackedAims(order_, filled_);
 }
 
-// The player's shortest walk between two cells with the boxes as they stand in occ_.
 // The pulls from the goal back to the solved position, each played forwards as a push: the box
 // that went from c to c + off comes back from c + off to c, pushed by the player from c + 2 off.
 void BackwardSearch::Finish(SolveResult& r, int32_t goal) {
