@@ -16,9 +16,8 @@ namespace vellorin::levels::solver {
 int Search::Packed(const uint16_t* state) {
   std::fill(filled_.begin(), filled_.end(), 0);
   for (int b = 0; b < nb_; ++b) {
-    if (!map_.aim[state[1 + b]]) continue;
-    const auto it = std::lower_bound(map_.aims.begin(), map_.aims.end(), state[1 + b]);
-    filled_[static_cast<size_t>(it - map_.aims.begin())] = 1;
+    const int a = aim_index_[state[1 + b]];
+    if (a >= 0) filled_[static_cast<size_t>(a)] = 1;
   }
   // The next aims to pack: in each group the empty aims of the lowest rank. Packed boxes stand on
   // aims ranked no later than those.
@@ -26,11 +25,10 @@ int Search::Packed(const uint16_t* state) {
   packed_box_.assign(static_cast<size_t>(nb_), 0);
   int packed = 0, filled_count = 0;
   for (int b = 0; b < nb_; ++b) {
-    const int cell = state[1 + b];
-    if (!map_.aim[static_cast<size_t>(cell)]) continue;
+    const int aim = aim_index_[state[1 + b]];
+    if (aim < 0) continue;
     ++filled_count;
-    const auto a =
-        static_cast<size_t>(std::lower_bound(map_.aims.begin(), map_.aims.end(), cell) - map_.aims.begin());
+    const auto a = static_cast<size_t>(aim);
     if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
       ++packed;
       packed_box_[static_cast<size_t>(b)] = 1;

@@ -142,6 +142,15 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       else
         CutCellsFor(best_path_.front().first);
     }
+    // The keys of the positions on the path, their slots asked for from memory ahead: only the
+    // box moves, so each key is the one before it changed by two numbers.
+    path_keys_.clear();
+    uint64_t key = positions_.PiecesKey(parent_state_.data());
+    for (const auto& [from, dir] : best_path_) {
+      key = TranspositionTable::Moved(key, from, from + kDirOffset[static_cast<size_t>(dir)], false);
+      path_keys_.push_back(key);
+      positions_.Prefetch(key);
+    }
     uint32_t advice_reach = parent_stamp;
     int smallest = parent_state_[0];
     int32_t prev = parent_id, goal = -1;
@@ -189,7 +198,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
         // Most advised moves end on a position stored already, which would not be taken again: it
         // needs no bound and no features (two advised moves in three on classic 28 and 52).
         TranspositionTable::Place place;
-        const int32_t known = positions_.Find(advice_state_.data(), place);
+        const int32_t known = positions_.Find(advice_state_.data(), path_keys_[k], place);
         if (known >= 0 && !Readmits(positions_.At(known), g)) break;
         const int h = Heuristic(advice_state_.data());
         if (h < 0 || Deadlocked(to)) break;
@@ -207,7 +216,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
         if (h == 0) goal = id;
       } else {
         // Stored (as passed, never queued) so that the solution plays back.
-        prev = positions_.AddOnPath(advice_state_.data(), node);
+        prev = positions_.AddOnPath(advice_state_.data(), path_keys_[k], node);
       }
     }
     // Put the board back as the state being expanded has it.

@@ -206,6 +206,8 @@ class Search {
     if (options_.packing || options_.features) {
       order_ = ComputePackingOrder(map);
       filled_.resize(map.aims.size());
+      aim_index_.fill(-1);
+      for (size_t a = 0; a < map.aims.size(); ++a) aim_index_[map.aims[a]] = static_cast<int16_t>(a);
       weight_pct_ = 0;  // never claims the fewest pushes
     }
     if (options_.features && options_.hotspots > 0) hotspots_ = std::make_unique<HotspotTable>(map);
@@ -315,6 +317,7 @@ class Search {
   std::vector<int32_t> saved_column_;
   PackingOrder order_;
   std::vector<char> filled_;
+  std::array<int16_t, kMapCells> aim_index_{};  // per cell, its index in map_.aims (-1: no aim)
   std::vector<int> next_aims_, first_empty_;
   std::vector<char> packed_box_;
   // Safe fills: push distances with the filled aims as walls, by the set of filled aims.
@@ -394,6 +397,7 @@ class Search {
   std::vector<uint32_t> pushable_ = std::vector<uint32_t>(kMapCells, 0);  // MarkPushableTo's marks
   uint32_t pushable_stamp_ = 0;
   std::vector<std::pair<int, int>> path_, best_path_;
+  std::vector<uint64_t> path_keys_;  // the pieces' keys of the positions on best_path_
   std::vector<uint16_t> advice_state_;
   AdviceMacros macros_;
   // The hotspot advisor (with `hotspots`): the table and the boxes of the push tried.

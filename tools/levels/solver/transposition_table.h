@@ -89,8 +89,12 @@ class TranspositionTable {
   // already, and marked as the parent of the path's next position, so that its way here never
   // changes (a new parent could close a loop in the chain of parents). Returns its id.
   int32_t AddOnPath(const uint16_t* state, const Node& node) {
+    return AddOnPath(state, PiecesKey(state), node);
+  }
+  // The same, `key` being the position's PiecesKey.
+  int32_t AddOnPath(const uint16_t* state, uint64_t key, const Node& node) {
     Place place;
-    int32_t id = Find(state, place);
+    int32_t id = Find(state, key, place);
     if (id < 0) {
       id = Add(state, node, place);
       At(id).closed = kPassed;
