@@ -97,10 +97,11 @@ void Search::MarkPushableTo(int target, uint32_t stamp) {
 // The packing advisor of the feature search: for each aim to fill next, the nearest unpacked box
 // that can be pushed onto it with everything else standing still is pushed there, as one move
 // that costs no weight. The pushes on the way are stored (never expanded) so that the solution can
-// be played back. Returns the id of a completed level, or -1. occ_ holds the state being expanded.
+// be played back. Returns the id of a completed level, or -1. occ_ holds the state being expanded,
+// `parent_key` its pieces' key.
 constexpr int kAdvisedBoxes = 3;
 
-int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
+int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp, uint64_t parent_key) {
   Packed(parent_state_.data());
   const std::vector<int> aims = next_aims_;
   const std::vector<char> packed = packed_box_;
@@ -142,15 +143,17 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp) {
       else
         CutCellsFor(best_path_.front().first);
     }
-    // The keys of the positions on the path, their slots asked for from memory ahead: only the
-    // box moves, so each key is the one before it changed by two numbers.
+    // The keys of the positions on the path, the slots of those looked up (as a macro, only the
+    // last) asked for from memory ahead: only the box moves, so each key is the one before it
+    // changed by two numbers.
     path_keys_.clear();
-    uint64_t key = positions_.PiecesKey(parent_state_.data());
+    uint64_t key = parent_key;
     for (const auto& [from, dir] : best_path_) {
       key = TranspositionTable::Moved(key, from, from + kDirOffset[static_cast<size_t>(dir)], false);
       path_keys_.push_back(key);
-      positions_.Prefetch(key);
+      if (!options_.advice_macros) positions_.Prefetch(key);
     }
+    if (options_.advice_macros) positions_.Prefetch(key);
     uint32_t advice_reach = parent_stamp;
     int smallest = parent_state_[0];
     int32_t prev = parent_id, goal = -1;

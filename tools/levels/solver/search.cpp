@@ -262,7 +262,7 @@ SolveResult Search::Run() {
       }
     }
     if (options_.features) {
-      const int32_t goal = Advise(top.id, parent_stamp);
+      const int32_t goal = Advise(top.id, parent_stamp, parent_key);
       if (goal >= 0) {
         Finish(r, goal);
         return done(r);

@@ -279,7 +279,7 @@ class Search {
   };
   HotspotPush HotspotAdvice(const uint16_t* state, uint32_t reach_stamp);
   // packing_advisor.cpp
-  int32_t Advise(int32_t parent_id, uint32_t parent_stamp);
+  int32_t Advise(int32_t parent_id, uint32_t parent_stamp, uint64_t parent_key);
   void MarkPushableTo(int target, uint32_t stamp);
   bool PushPath(int start, int target, uint32_t parent_stamp);
 
