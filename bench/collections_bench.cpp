@@ -4,14 +4,15 @@
 // so that one level's search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
-//                           [--weight W | --packing | --features | --regions] [--revisit] [--macros]
+//                           [--weight W | --packing | --features | --regions] [--revisit] [--macros] [--moves]
 //                           [--out-of-order N] [--safe-fills] [--hotspots 1|2] [--backward] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
 //   feature-space search (--regions: with the player's regions as a second feature; --revisit:
 //   expanding the positions advised moves pass through; --macros: storing each advised move as one
-//   macro instead of the positions it passes through; --out-of-order N: the extra weight of a
+//   macro instead of the positions it passes through; --moves: one child built per turn of a cell, the
+//   cell's best move; --out-of-order N: the extra weight of a
 //   box frozen on an aim out of order; --safe-fills: aims filled out of the packing order count as
 //   packed while they cut no empty aim off; --hotspots 1|2: with the hotspot advisor, whose push is
 //   progress where it does not raise the bound, or always); --backward the backward search alone (pulls from the
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
   bool revisit = false;   // ... expanding what advised moves pass through
   int hotspots = 0;       // ... with the hotspot advisor (1: within the bound, 2: always)
   bool macros = false;    // ... storing advised moves as macros
+  bool moves = false;     // ... building one child per turn of a cell
   bool safe_fills = false;  // ... counting safe fills out of order as packed
   int out_of_order = 0;   // ... the extra weight of a box frozen on an aim out of order
   double weight = 1;  // above 1: that one weighted search instead of the staged solve
@@ -229,6 +231,8 @@ int main(int argc, char** argv) {
       features = revisit = true;
     } else if (a == "--macros") {
       features = macros = true;
+    } else if (a == "--moves") {
+      features = moves = true;
     } else if (a == "--hotspots" && i + 1 < argc) {
       features = true;
       ++i;
@@ -280,6 +284,7 @@ int main(int argc, char** argv) {
   options.regions = regions;
   options.revisit = revisit;
   options.advice_macros = macros;
+  options.move_selection = moves;
   options.safe_fills = safe_fills;
   options.hotspots = hotspots;
   options.frozen_out_of_order = out_of_order;

@@ -67,18 +67,21 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
 
 // The searches that settle for a solution (greedy by packing order, and the feature search with and
 // without the player's regions, counting safe fills out of order, storing advised moves as macros,
-// and with the hotspot advisor): never shorter than the optimum, never claimed as the fewest, and
-// the moves (tunnel runs and advised macros included) play in the game.
+// with the hotspot advisor, and building one child a turn, with and without macros): never shorter
+// than the optimum, never claimed as the fewest, and the moves (tunnel runs and advised macros
+// included) play in the game.
 TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
   struct Mode {
     bool packing, features, regions, safe_fills, macros;
     int hotspots;
+    bool moves = false;
   };
   for (const Mode mode :
        {Mode{true, false, false, false, false, 0}, Mode{false, true, false, false, false, 0},
         Mode{false, true, true, false, false, 0}, Mode{false, true, true, true, false, 0},
         Mode{false, true, true, false, true, 0}, Mode{false, true, true, false, false, 1},
-        Mode{false, true, true, false, false, 2}}) {
+        Mode{false, true, true, false, false, 2}, Mode{false, true, true, false, false, 0, true},
+        Mode{false, true, true, false, true, 0, true}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
@@ -86,8 +89,9 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
     options.safe_fills = mode.safe_fills;
     options.advice_macros = mode.macros;
     options.hotspots = mode.hotspots;
+    options.move_selection = mode.moves;
     const Solved s = SolveText(GetParam().text, options);
-    ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason;
+    ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason << (mode.moves ? ", one move a turn" : "");
     EXPECT_FALSE(s.result.optimal);
     EXPECT_GE(s.result.pushes, GetParam().pushes);
     EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;

@@ -133,9 +133,9 @@ SolveResult BackwardSearch::Run() {
       }
       if (options_.features) {
         open_.Push(CellOf(OnStarts(state.data() + 1), Regions(seen_, stamp)),
-                   {FeatureKey(0, static_cast<uint32_t>(h0)), 0, id});
+                   {FeatureKey(0, static_cast<uint32_t>(h0)), 0, kWholePosition, id});
       } else {
-        open_.Push(0, {weight_pct_ * static_cast<uint32_t>(h0), 0, id});
+        open_.Push(0, {weight_pct_ * static_cast<uint32_t>(h0), 0, kWholePosition, id});
       }
     }
 
@@ -264,9 +264,9 @@ SolveResult BackwardSearch::Run() {
         }
         if (options_.features) {
           const Node& queued = positions_.At(id);
-          open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), g2, id});
+          open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), g2, kWholePosition, id});
         } else {
-          open_.Push(0, {g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, id});
+          open_.Push(0, {g2 * 100u + weight_pct_ * static_cast<uint32_t>(h), g2, kWholePosition, id});
         }
       }
     }

@@ -214,7 +214,7 @@ int32_t Search::Advise(int32_t parent_id, uint32_t parent_stamp, uint64_t parent
         const int32_t id = Admit(advice_state_.data(), node, known, place);
         if (id < 0) break;
         const Node& queued = positions_.At(id);
-        open_.Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, id});
+        open_.Push(cell, {FeatureKey(queued.weight, queued.h), queued.g, kWholePosition, id});
         if (options_.advice_macros) macros_.Keep(id, best_path_);
         if (h == 0) goal = id;
       } else {

@@ -145,7 +145,7 @@ int32_t BackwardSearch::Advise(int32_t parent_id, const std::vector<uint16_t>& p
       if (options_.advice_macros) macros_.Keep(id, best_path_);
       if (IsGoal(h, stamp)) goal = id;
       const uint32_t cell = CellOf(OnStarts(step.data() + 1), Regions(seen_, stamp));
-      open_.Push(cell, {FeatureKey(node.weight, static_cast<uint32_t>(h)), g, id});
+      open_.Push(cell, {FeatureKey(node.weight, static_cast<uint32_t>(h)), g, kWholePosition, id});
     }
     occ_[static_cast<size_t>(box)] = kEmpty;
     occ_[static_cast<size_t>(first)] = kBoxPiece;

@@ -21,8 +21,11 @@ namespace {
 // second feature where a box frozen on an aim out of order costs extra, the same with each advised
 // move stored as one macro (the positions it passes through stay open to the search, and half as
 // many positions are stored: 15, 30 and 32 solved in 1 to 13 s where the plain search needs 47 s
-// or more); then the plain regions search, which solves the most levels but often needs long, gets
-// most of the time. The feature search by packing alone and the greedy search by
+// or more); then the regions search, which solves the most levels but often needs long, gets most
+// of the time. The macro search and the regions search build one child a turn of a cell (move
+// selection): alone, one thread, 60 s a level, that solves 67 classic levels where the regions
+// search building every child solves 65 (16, 46, 47 and 52 more, 48 and 74 fewer), and 66 with
+// macros where the macro search solves 62 (19, 21, 24, 52 and 81 more, 48 fewer). The feature search by packing alone and the greedy search by
 // packing order share what is left, and weighted A* has the rest. With two lanes the backward
 // searches, which empty crowded goal rooms from the outside in, take most of what is left after those
 // short tries (they apply only to levels without moving walls and with as many boxes as aims, and end
@@ -33,12 +36,13 @@ struct Stage {
   int frozen_out_of_order;
   double share;         // of the time left when the stage starts
   double weight = 2.0;  // of the weighted searches
-  int hotspots = 0;  // the hotspot advisor's form (0: none)
+  int hotspots = 0;    // the hotspot advisor's form (0: none)
+  bool moves = false;  // one child built a turn of a cell (move selection)
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
-constexpr Stage kMacros{true, true, true, false, false, 0, 0.2};
-constexpr Stage kRegions{true, true, false, false, false, 0, 0.85};
+constexpr Stage kMacros{true, true, true, false, false, 0, 0.2, 2.0, 0, true};
+constexpr Stage kRegions{true, true, false, false, false, 0, 0.85, 2.0, 0, true};
 constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
 constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
 constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
@@ -61,19 +65,20 @@ constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0}
 constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, 1};
 // With three threads or more the regions search with the hotspot advisor in its free form (its
 // push is progress even where it raises the bound) has a lane of its own, and the second lane is
-// the proof and the plain regions search alone: alone, one thread, 55 s a level, the free form
+// the proof and the regions search building every child alone (as measured for three lanes): alone, one thread, 55 s a level, the free form
 // solves classic 40 in 18 s and 52 in 50 s (4.7 million positions), which no other search solves
 // in a minute, but loses 21, 23 and 24.
 constexpr Stage kFreeHotspots{true, true, false, false, false, 0, 1.0, 2.0, 2};
 constexpr Stage kRegionsRest{true, true, false, false, false, 0, 1.0};
-constexpr Stage kSecondLane[] = {kHotspots, kRegionsRest};
+constexpr Stage kMovesRest{true, true, false, false, false, 0, 1.0, 2.0, 0, true};
+constexpr Stage kSecondLane[] = {kHotspots, kMovesRest};
 constexpr Stage kSecondOfThree[] = {kRegionsRest};
 constexpr Stage kOneLane[] = {kWeighted,       kOutOfOrder,    kMacros,      kRegions,
                               kPackedFeatures, kGreedyPacking, kWeightedRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
 // backward searches coming after the short tries.
 // The macro search has more there (30 needs 13 to 17 s of it), since the plain one has a lane.
-constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.32};
+constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.32, 2.0, 0, true};
 constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kMacrosFirstLane,
                                 kBackwardQuick,    kBackward,        kBackwardFeatureMacros,
                                 kBackwardFeatures, kBackwardCareful, kPackedFeatures,
@@ -89,6 +94,7 @@ SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   next.backward = stage.backward;
   next.weight = stage.weight;
   next.hotspots = stage.hotspots;
+  next.move_selection = stage.moves;
   return next;
 }
 

@@ -78,9 +78,9 @@ SolveResult Search::Run() {
   // push adds one to the state's weight.
   if (options_.features) {
     open_.Push(CellOf(Packed(root.data()), Regions(seen_, root_reach)),
-               {FeatureKey(0, static_cast<uint32_t>(h0)), 0, root_id});
+               {FeatureKey(0, static_cast<uint32_t>(h0)), 0, kWholePosition, root_id});
   } else {
-    open_.Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, root_id});
+    open_.Push(0, {Priority(root.data(), 0, static_cast<uint32_t>(h0)), 0, kWholePosition, root_id});
   }
   const bool macros = options_.features;
 
@@ -89,8 +89,13 @@ SolveResult Search::Run() {
   OpenEntry top{};
   while (open_.Pop(top)) {
     Node& cur = positions_.At(top.id);
-    if ((cur.closed & ~kParentOfPath) != 0 || cur.g != top.g) continue;
-    cur.closed |= 1;
+    // With move selection a position is opened once (its moves queued), and each of its moves is
+    // then an entry of its own; an opened position never changes.
+    const bool one_move = options_.move_selection && top.move != kWholePosition;
+    if (!one_move) {
+      if ((cur.closed & ~kParentOfPath) != 0 || cur.g != top.g) continue;
+      cur.closed |= 1;
+    }
     const uint16_t g = cur.g;
     const uint16_t weight = cur.weight;
     // The piece the last push moved: pushing it on continues one move of the feature search.
@@ -119,25 +124,42 @@ SolveResult Search::Run() {
     for (int i = 1; i <= pieces; ++i)
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
-    Reach(parent_state[0], parent_seen_, parent_stamp);
-    RestrictToCorral(parent_stamp);
+    // One move's child has its area flooded whole, without its parent's (which only the advisor and
+    // the hotspot advisor need).
+    const bool parent_area = !one_move || top.move == kAdviceMove || hotspots_;
+    if (parent_area) Reach(parent_state[0], parent_seen_, parent_stamp);
+    // One move's position was opened already: its pushes were allowed then, and its features are
+    // its cell's. Its one child's bound is worked out whole, which costs less than the position's
+    // own and a repair.
+    if (!one_move) RestrictToCorral(parent_stamp);
+    if (options_.move_selection && !one_move) {
+      OpenMoves(top, cur, last_moved, parent_stamp);
+      continue;
+    }
     int parent_packed = 0, parent_regions = 0;
-    if (options_.features) {
+    if (one_move && options_.regions) {
+      parent_packed = static_cast<int>(open_.LastCell() >> 8);
+      parent_regions = static_cast<int>(open_.LastCell() & 0xFF);
+    } else if (options_.features) {
       parent_packed = Packed(parent_state.data());
       parent_regions = count_regions_.Parent(occ_, open_cells_, parent_seen_, parent_stamp);
     }
     const HotspotPush hot = hotspots_ ? HotspotAdvice(parent_state.data(), parent_stamp) : HotspotPush{};
-    parent_dist_ = &TableFor(parent_state.data());
-    const int parent_h = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_);
-    parent_matched_ = parent_h - WallsOnAims(parent_state.data());
-    parent_scratch_.u = scratch_.u;
-    parent_scratch_.v = scratch_.v;
-    parent_scratch_.match = scratch_.match;
+    const uint64_t parent_key = positions_.PiecesKey(parent_state.data());
+
+    int parent_h = cur.h;
+    if (!one_move) {
+      parent_dist_ = &TableFor(parent_state.data());
+      parent_h = Heuristic(parent_state.data(), *parent_dist_, cost_, scratch_);
+      parent_matched_ = parent_h - WallsOnAims(parent_state.data());
+      parent_scratch_.u = scratch_.u;
+      parent_scratch_.v = scratch_.v;
+      parent_scratch_.match = scratch_.match;
+    }
 
     // The children's slots in the stored positions, asked for ahead: by the time a child is looked
     // up its slot is in the cache (a tunnel run's child, whose cell is not known yet, is not).
-    const uint64_t parent_key = positions_.PiecesKey(parent_state.data());
-    for (int i = 1; i <= pieces; ++i) {
+    for (int i = 1; i <= pieces && !one_move; ++i) {
       const int c = parent_state[static_cast<size_t>(i)];
       if (!allowed_[static_cast<size_t>(c)]) continue;
       for (int off : kDirOffset) {
@@ -147,14 +169,15 @@ SolveResult Search::Run() {
       }
     }
 
-    for (int i = 1; i <= pieces; ++i) {
+    for (int i = 1; i <= pieces && top.move != kAdviceMove; ++i) {
       const int c = parent_state[static_cast<size_t>(i)];
-      if (!allowed_[static_cast<size_t>(c)]) continue;
+      if (one_move ? top.move >> 2 != i : !allowed_[static_cast<size_t>(c)]) continue;
       const uint8_t type = occ_[static_cast<size_t>(c)];
       for (int d = 0; d < 4; ++d) {
+        if (one_move && top.move != i * 4 + d) continue;
         const int off = kDirOffset[static_cast<size_t>(d)];
         int dest = c + off;
-        if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp ||
+        if ((parent_area && parent_seen_[static_cast<size_t>(c - off)] != parent_stamp) ||
             !map_.open[static_cast<size_t>(dest)] || occ_[static_cast<size_t>(dest)] != kEmpty)
           continue;
         occ_[static_cast<size_t>(c)] = kEmpty;
@@ -175,7 +198,8 @@ SolveResult Search::Run() {
             std::swap(child[static_cast<size_t>(k + 1)], child[static_cast<size_t>(k)]);
             ++k;
           }
-          const ChildArea area = ChildReach(c, dest, run, parent_state[0], parent_stamp);
+          const ChildArea area = parent_area ? ChildReach(c, dest, run, parent_state[0], parent_stamp)
+                                             : ChildArea{Reach(c, seen_, ++stamp_), &seen_, stamp_, -1, -1};
           child[0] = static_cast<uint16_t>(area.smallest);
           // A position stored already that would not be taken again needs none of the checks
           // below (most children are: transpositions).
@@ -193,7 +217,7 @@ SolveResult Search::Run() {
           // A box that comes to rest frozen on an aim changes the distances for the others.
           const bool freezes = type == kBoxPiece && map_.aim[static_cast<size_t>(dest)] && Frozen(dest);
           const int h = corral_dead ? -1
-                        : freezes
+                        : freezes || one_move
                             ? Heuristic(child.data(), TableFor(child.data()), child_cost_, child_scratch_)
                             : ChildBound(child.data(), i, dest);
 // VELLORIN_CHECK_BOUND (and VELLORIN_CHECK_AREAS, here and in the files the player's areas are
@@ -211,7 +235,7 @@ SolveResult Search::Run() {
               }
             const int32_t full = MinAssignment(m, na, nb_);
             const int expect = full >= kNoAssignment ? -1 : full + WallsOnAims(child.data());
-            if (!freezes && !corral_dead && h != expect) std::abort();
+            if (!freezes && !one_move && !corral_dead && h != expect) std::abort();
           }
 #endif
           if (h >= 0) {
@@ -220,7 +244,9 @@ SolveResult Search::Run() {
             uint16_t w2 = 0;
             if (options_.features) {
               const int packed = Packed(child.data());
-              const int regions = count_regions_.Child(occ_, c, dest, *area.seen, area.stamp);
+              const int regions = one_move && options_.regions
+                                      ? Regions(*area.seen, area.stamp)
+                                      : count_regions_.Child(occ_, c, dest, *area.seen, area.stamp);
 #ifdef VELLORIN_CHECK_AREAS
               if (regions != Regions(*area.seen, area.stamp)) std::abort();
 #endif
@@ -249,9 +275,9 @@ SolveResult Search::Run() {
               }
               if (options_.features) {
                 const Node& queued = positions_.At(id);
-                open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, id});
+                open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, kWholePosition, id});
               } else {
-                open_.Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, id});
+                open_.Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, kWholePosition, id});
               }
             }
           }
@@ -261,7 +287,7 @@ SolveResult Search::Run() {
         occ_[static_cast<size_t>(c)] = type;
       }
     }
-    if (options_.features) {
+    if (options_.features && (!one_move || top.move == kAdviceMove)) {
       const int32_t goal = Advise(top.id, parent_stamp, parent_key);
       if (goal >= 0) {
         Finish(r, goal);
@@ -276,6 +302,38 @@ SolveResult Search::Run() {
   }
   r.reason = "no sequence of moves completes the level";
   return done(r);
+}
+
+// Move selection: the pushes of the position just opened (occ_, parent_seen_ and allowed_ set for
+// it) queued as moves in its own cell, and its advised move. A move's key is the weight its child
+// would have (pushing the last piece on, or onto an aim to fill next, is free; whether it joins two
+// of the player's areas shows only once the child is made), then the position's bound changed by how
+// much nearer to an aim the push takes the box. The advised move costs nothing, so it comes first.
+void Search::OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, uint32_t parent_stamp) {
+  const uint32_t cell = open_.LastCell();
+  Packed(parent_state_.data());
+  const int pieces = nb_ + nw_;
+  for (int i = 1; i <= pieces; ++i) {
+    const int c = parent_state_[static_cast<size_t>(i)];
+    if (!allowed_[static_cast<size_t>(c)]) continue;
+    for (int d = 0; d < 4; ++d) {
+      const int off = kDirOffset[static_cast<size_t>(d)];
+      const int dest = c + off;
+      if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp || !map_.open[static_cast<size_t>(dest)] ||
+          occ_[static_cast<size_t>(dest)] != kEmpty || (i <= nb_ && boxes_match_aims_ && dist_.Dead(dest)))
+        continue;
+      bool free = c == last_moved;
+      for (int a : next_aims_) free = free || (i <= nb_ && map_.aims[static_cast<size_t>(a)] == dest);
+      int h = cur.h;
+      const uint16_t before = nearest_aim_[static_cast<size_t>(c)], after = nearest_aim_[static_cast<size_t>(dest)];
+      if (i <= nb_ && before != kFar && after != kFar) h += after - before;
+      const auto w = static_cast<uint32_t>(cur.weight + (free ? 0 : 1));
+      open_.Push(cell, {FeatureKey(w, static_cast<uint32_t>(std::max(h, 0))), cur.g, static_cast<uint16_t>(i * 4 + d),
+                        top.id});
+    }
+  }
+  open_.Push(cell, {FeatureKey(cur.weight, cur.h), cur.g, kAdviceMove, top.id});
+  open_.Stay();
 }
 
 // Whether Admit takes a stored position again when reached with `g` pushes.

@@ -49,9 +49,14 @@ constexpr uint8_t kEmpty = 0, kBoxPiece = 1, kWallPiece = 2, kClosed = 3;
 // macro (`advice_macros`); the low bits are its last push's direction.
 constexpr uint8_t kMacroDir = 4;
 
+// With move selection an entry is one move of a stored position (`move`: the piece's index in the
+// state times 4 plus the direction, or kAdviceMove); kWholePosition is a position to open.
+constexpr uint16_t kWholePosition = 0xFFFF, kAdviceMove = 0xFFFE;
+
 struct OpenEntry {
   uint32_t f;
   uint16_t g;
+  uint16_t move = kWholePosition;
   int32_t id;
   bool operator<(const OpenEntry& o) const {  // lower priority first for std::priority_queue
     if (f != o.f) return f > o.f;
@@ -71,14 +76,18 @@ class OpenCells {
     if (it == open_.end()) it = open_.begin();
     entry = it->second.top();
     it->second.pop();
+    last_ = it->first;
     turn_ = it->first + 1;
     if (it->second.empty()) open_.erase(it);
     return true;
   }
+  uint32_t LastCell() const { return last_; }
+  // The next Pop takes the cell of the last one again.
+  void Stay() { turn_ = last_; }
 
  private:
   std::map<uint32_t, std::priority_queue<OpenEntry>> open_;
-  uint32_t turn_ = 0;
+  uint32_t turn_ = 0, last_ = 0;
 };
 
 // A feature cell's key for a position: the moves that achieved nothing, then the lower bound.
@@ -211,6 +220,12 @@ class Search {
       weight_pct_ = 0;  // never claims the fewest pushes
     }
     if (options_.features && options_.hotspots > 0) hotspots_ = std::make_unique<HotspotTable>(map);
+    if (options_.features && options_.move_selection) {
+      nearest_aim_.assign(kMapCells, kFar);
+      for (int c = 0; c < kMapCells; ++c)
+        for (size_t a = 0; a < map.aims.size(); ++a)
+          nearest_aim_[static_cast<size_t>(c)] = std::min(nearest_aim_[static_cast<size_t>(c)], dist_.To(a, c));
+    }
   }
 
   SolveResult Run();
@@ -318,6 +333,9 @@ class Search {
   PackingOrder order_;
   std::vector<char> filled_;
   std::array<int16_t, kMapCells> aim_index_{};  // per cell, its index in map_.aims (-1: no aim)
+  // Move selection: per cell, the pushes to the nearest aim (0xFFFF: none), and OpenMoves.
+  std::vector<uint16_t> nearest_aim_;
+  void OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, uint32_t parent_stamp);
   std::vector<int> next_aims_, first_empty_;
   std::vector<char> packed_box_;
   // Safe fills: push distances with the filled aims as walls, by the set of filled aims.

@@ -57,6 +57,10 @@ struct SolverOptions {
   // Feature search: extra weight for a push that leaves a box frozen on an aim out of the packing
   // order, where it will likely stand in the way of the rest.
   int frozen_out_of_order = 0;
+  // Feature search: each turn of a cell builds one child, not all the children of one position (the
+  // move-level selection of FESS). An opened position offers its pushes as moves in its own cell,
+  // ranked by the weight they would take the child to; the cell's best move is the only child made.
+  bool move_selection = false;
   // Backward search: from the solved position the player pulls boxes until they stand where the
   // level starts them, ranked by g + `weight` * bound; the pulls reversed are the solution. Only for
   // levels with as many boxes as aims and no moving walls. No fewest-push claim. With `features`
