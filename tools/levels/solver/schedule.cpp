@@ -71,7 +71,9 @@ constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, 1};
 constexpr Stage kFreeHotspots{true, true, false, false, false, 0, 1.0, 2.0, 2};
 constexpr Stage kRegionsRest{true, true, false, false, false, 0, 1.0};
 constexpr Stage kMovesRest{true, true, false, false, false, 0, 1.0, 2.0, 0, true};
-constexpr Stage kSecondLane[] = {kHotspots, kMovesRest};
+// A search by moves whose advised paths close off the start's only pushes runs out of positions at
+// once (classic 69, in 0.01 s); the regions search building every child then has the lane's time.
+constexpr Stage kSecondLane[] = {kHotspots, kMovesRest, kRegionsRest};
 constexpr Stage kSecondOfThree[] = {kRegionsRest};
 constexpr Stage kOneLane[] = {kWeighted,       kOutOfOrder,    kMacros,      kRegions,
                               kPackedFeatures, kGreedyPacking, kWeightedRest};
