@@ -2,7 +2,9 @@
 // of stored positions (the same work on every run, whatever the machine's load), and the figure is
 // positions expanded per second of process CPU time. The levels are the campaign's last ones and,
 // given the public collections' folder (see fetch-collections.sh), classic levels whose searches
-// run long (2, 24, 74). Run it before and after a change to the search's inner loop.
+// run long (2, 24, 74). Run it before and after a change to the search's inner loop. The search by
+// moves (one child built a turn) counts its turns: positions opened and children built. The last
+// line sums A* and the regions search, as it always has.
 //
 // Usage: solver_speed [MAPS_DIR] [--states N] [--repeat R]
 #include <algorithm>
@@ -90,7 +92,9 @@ int main(int argc, char** argv) {
   SolverOptions astar, regions;
   regions.features = regions.regions = true;
   regions.weight = 2;
-  const Search searches[] = {{"A*", astar}, {"regions", regions}};
+  SolverOptions moves = regions;
+  moves.move_selection = true;
+  const Search searches[] = {{"A*", astar}, {"regions", regions}, {"moves", moves}};
   std::printf("%-14s %-8s %10s %10s %12s\n", "level", "search", "expanded", "cpu s", "expanded/s");
   double total_expanded = 0, total_cpu = 0;
   for (const Search& s : searches) {
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
       sc += best;
     }
     std::printf("%-14s %-8s %10.0f %10.2f %12.0f\n", "all", s.name, se, sc, se / sc);
+    if (s.options.move_selection) continue;
     total_expanded += se;
     total_cpu += sc;
   }
