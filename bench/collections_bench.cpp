@@ -1,23 +1,25 @@
 // Figures for the level solver over public level collections (Debian's cavepacker-data, one .sok
 // file per level with a .sol solution beside it). Each level is read as `solve` reads a level text
-// (boxes and the player may stand on aims; levels wider or taller than 20 cells are refused), then solved in a child process of its own with a time limit and a memory cap,
-// so that one level's search never disturbs the next one's figures.
+// (boxes and the player may stand on aims; levels wider or taller than 20 cells are refused), then
+// solved in a child process of its own with a time limit and a memory cap, so that one level's
+// search never disturbs the next one's figures.
 //
 // Usage: solver_collections MAPS_DIR [--seconds S] [--memory-mb M] [--set PREFIX]... [--levels A-B]
-//                           [--weight W | --packing | --features | --regions] [--revisit] [--macros] [--moves]
-//                           [--out-of-order N] [--safe-fills] [--hotspots 1|2] [--backward] [--threads N] [--verbose]
+//            [--weight W | --packing | --features | --regions] [--revisit] [--macros] [--moves]
+//            [--out-of-order N] [--safe-fills] [--hotspots 1|2] [--backward] [--threads N] [--verbose]
 //   --set picks the sets by file prefix (default: xsokoban, microban01_, microban02_); --levels
 //   limits each set to level numbers A to B; --weight runs that one weighted search instead of the
 //   staged solve the level tool runs, --packing the greedy search by packing order, --features the
 //   feature-space search (--regions: with the player's regions as a second feature; --revisit:
 //   expanding the positions advised moves pass through; --macros: storing each advised move as one
-//   macro instead of the positions it passes through; --moves: one child built per turn of a cell, the
-//   cell's best move; --out-of-order N: the extra weight of a
-//   box frozen on an aim out of order; --safe-fills: aims filled out of the packing order count as
-//   packed while they cut no empty aim off; --hotspots 1|2: with the hotspot advisor, whose push is
-//   progress where it does not raise the bound, or always); --backward the backward search alone (pulls from the
-//   solved position, ranked by g + W * bound with --weight W); --threads N the staged solve's lanes (default 2, the
-//   two-lane portfolio; 3 adds the third lane; 1 runs the searches one after another); --verbose prints a line per level.
+//   macro instead of the positions it passes through; --moves: one child built per turn of a cell,
+//   the cell's best move; --out-of-order N: the extra weight of a box frozen on an aim out of
+//   order; --safe-fills: aims filled out of the packing order count as packed while they cut no
+//   empty aim off; --hotspots 1|2: with the hotspot advisor, whose push is progress where it does
+//   not raise the bound, or always); --backward the backward search alone (pulls from the solved
+//   position, ranked by g + W * bound with --weight W); --threads N the staged solve's lanes
+//   (default 2, the two-lane portfolio; 3 adds the third lane; 1 runs the searches one after
+//   another); --verbose prints a line per level.
 //
 // Per set it prints: solved / readable, fewest-push proofs, median and maximum seconds of the
 // solved levels, the peak memory of any one solve, and our pushes against the shipped solutions.

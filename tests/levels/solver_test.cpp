@@ -91,7 +91,8 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
     options.hotspots = mode.hotspots;
     options.move_selection = mode.moves;
     const Solved s = SolveText(GetParam().text, options);
-    ASSERT_EQ(s.result.status, SolveStatus::kSolved) << s.result.reason << (mode.moves ? ", one move a turn" : "");
+    ASSERT_EQ(s.result.status, SolveStatus::kSolved)
+        << s.result.reason << (mode.moves ? ", one move a turn" : "");
     EXPECT_FALSE(s.result.optimal);
     EXPECT_GE(s.result.pushes, GetParam().pushes);
     EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;

@@ -25,19 +25,19 @@ namespace {
 // of the time. The macro search and the regions search build one child a turn of a cell (move
 // selection): alone, one thread, 60 s a level, that solves 67 classic levels where the regions
 // search building every child solves 65 (16, 46, 47 and 52 more, 48 and 74 fewer), and 66 with
-// macros where the macro search solves 62 (19, 21, 24, 52 and 81 more, 48 fewer). The feature search by packing alone and the greedy search by
-// packing order share what is left, and weighted A* has the rest. With two lanes the backward
-// searches, which empty crowded goal rooms from the outside in, take most of what is left after those
-// short tries (they apply only to levels without moving walls and with as many boxes as aims, and end
-// at once elsewhere); one lane leaves them out, since their time would come out of the plain regions
-// search's.
+// macros where the macro search solves 62 (19, 21, 24, 52 and 81 more, 48 fewer). The feature
+// search by packing alone and the greedy search by packing order share what is left, and weighted
+// A* has the rest. With two lanes the backward searches, which empty crowded goal rooms from the
+// outside in, take most of what is left after those short tries (they apply only to levels without
+// moving walls and with as many boxes as aims, and end at once elsewhere); one lane leaves them
+// out, since their time would come out of the plain regions search's.
 struct Stage {
   bool features, regions, macros, packing, backward;
   int frozen_out_of_order;
   double share;         // of the time left when the stage starts
   double weight = 2.0;  // of the weighted searches
-  int hotspots = 0;    // the hotspot advisor's form (0: none)
-  bool moves = false;  // one child built a turn of a cell (move selection)
+  int hotspots = 0;     // the hotspot advisor's form (0: none)
+  bool moves = false;   // one child built a turn of a cell (move selection)
 };
 constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
 constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
@@ -65,9 +65,9 @@ constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.85, 3.0}
 constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, 1};
 // With three threads or more the regions search with the hotspot advisor in its free form (its
 // push is progress even where it raises the bound) has a lane of its own, and the second lane is
-// the proof and the regions search building every child alone (as measured for three lanes): alone, one thread, 55 s a level, the free form
-// solves classic 40 in 18 s and 52 in 50 s (4.7 million positions), which no other search solves
-// in a minute, but loses 21, 23 and 24.
+// the proof and the regions search building every child alone (as measured for three lanes):
+// alone, one thread, 55 s a level, the free form solves classic 40 in 18 s and 52 in 50 s (4.7
+// million positions), which no other search solves in a minute, but loses 21, 23 and 24.
 constexpr Stage kFreeHotspots{true, true, false, false, false, 0, 1.0, 2.0, 2};
 constexpr Stage kRegionsRest{true, true, false, false, false, 0, 1.0};
 constexpr Stage kMovesRest{true, true, false, false, false, 0, 1.0, 2.0, 0, true};

@@ -124,9 +124,9 @@ SolveResult Search::Run() {
     for (int i = 1; i <= pieces; ++i)
       occ_[parent_state[static_cast<size_t>(i)]] = i <= nb_ ? kBoxPiece : kWallPiece;
     const uint32_t parent_stamp = ++stamp_;
-    // One move's child has its area flooded whole, without its parent's (which only the advisor and
-    // the hotspot advisor need).
-    const bool parent_area = !one_move || top.move == kAdviceMove || hotspots_;
+    // One move's child has its area flooded whole, without its parent's (which only the advisor, the
+    // hotspot advisor and the region count of a search without regions in its cells need).
+    const bool parent_area = !one_move || top.move == kAdviceMove || hotspots_ || !options_.regions;
     if (parent_area) Reach(parent_state[0], parent_seen_, parent_stamp);
     // One move's position was opened already: its pushes were allowed then, and its features are
     // its cell's. Its one child's bound is worked out whole, which costs less than the position's
@@ -275,7 +275,8 @@ SolveResult Search::Run() {
               }
               if (options_.features) {
                 const Node& queued = positions_.At(id);
-                open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g, kWholePosition, id});
+                open_.Push(cell, {FeatureKey(queued.weight, static_cast<uint32_t>(h)), queued.g,
+                                  kWholePosition, id});
               } else {
                 open_.Push(0, {Priority(child.data(), g2, static_cast<uint32_t>(h)), g2, kWholePosition, id});
               }
@@ -319,17 +320,19 @@ void Search::OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, ui
     for (int d = 0; d < 4; ++d) {
       const int off = kDirOffset[static_cast<size_t>(d)];
       const int dest = c + off;
-      if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp || !map_.open[static_cast<size_t>(dest)] ||
-          occ_[static_cast<size_t>(dest)] != kEmpty || (i <= nb_ && boxes_match_aims_ && dist_.Dead(dest)))
+      if (parent_seen_[static_cast<size_t>(c - off)] != parent_stamp ||
+          !map_.open[static_cast<size_t>(dest)] || occ_[static_cast<size_t>(dest)] != kEmpty ||
+          (i <= nb_ && boxes_match_aims_ && dist_.Dead(dest)))
         continue;
       bool free = c == last_moved;
       for (int a : next_aims_) free = free || (i <= nb_ && map_.aims[static_cast<size_t>(a)] == dest);
       int h = cur.h;
-      const uint16_t before = nearest_aim_[static_cast<size_t>(c)], after = nearest_aim_[static_cast<size_t>(dest)];
+      const uint16_t before = nearest_aim_[static_cast<size_t>(c)],
+                     after = nearest_aim_[static_cast<size_t>(dest)];
       if (i <= nb_ && before != kFar && after != kFar) h += after - before;
       const auto w = static_cast<uint32_t>(cur.weight + (free ? 0 : 1));
-      open_.Push(cell, {FeatureKey(w, static_cast<uint32_t>(std::max(h, 0))), cur.g, static_cast<uint16_t>(i * 4 + d),
-                        top.id});
+      open_.Push(cell, {FeatureKey(w, static_cast<uint32_t>(std::max(h, 0))), cur.g,
+                        static_cast<uint16_t>(i * 4 + d), top.id});
     }
   }
   open_.Push(cell, {FeatureKey(cur.weight, cur.h), cur.g, kAdviceMove, top.id});

@@ -224,7 +224,8 @@ class Search {
       nearest_aim_.assign(kMapCells, kFar);
       for (int c = 0; c < kMapCells; ++c)
         for (size_t a = 0; a < map.aims.size(); ++a)
-          nearest_aim_[static_cast<size_t>(c)] = std::min(nearest_aim_[static_cast<size_t>(c)], dist_.To(a, c));
+          nearest_aim_[static_cast<size_t>(c)] =
+              std::min(nearest_aim_[static_cast<size_t>(c)], dist_.To(a, c));
     }
   }
 
@@ -333,7 +334,7 @@ class Search {
   PackingOrder order_;
   std::vector<char> filled_;
   std::array<int16_t, kMapCells> aim_index_{};  // per cell, its index in map_.aims (-1: no aim)
-  // Move selection: per cell, the pushes to the nearest aim (0xFFFF: none), and OpenMoves.
+  // Move selection: per cell, the pushes to the nearest aim (kFar: none), and OpenMoves.
   std::vector<uint16_t> nearest_aim_;
   void OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, uint32_t parent_stamp);
   std::vector<int> next_aims_, first_empty_;
