@@ -1,7 +1,8 @@
 // The search loop: best-first over pushes. With weight 1 it is A* with a consistent bound, so the
 // first solution has the fewest pushes (Hart, Nilsson and Raphael); with weight above 1 weighted A*
 // (Pohl); with `packing` a greedy search by aims packed in order; with `features` the feature-space
-// search, whose cells take turns in the open list (FESS). Each position is expanded once.
+// search, whose cells take turns in the open list (FESS). Each position is expanded once. With
+// `move_selection` a turn builds one child, the cell's best move (FESS's move-level selection).
 #include "solver/search.h"
 
 #include <algorithm>

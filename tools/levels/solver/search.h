@@ -3,7 +3,7 @@
 // techniques it calls on each position. The class is one object per solve; its methods live in the
 // files named beside them, one technique a file:
 //
-//   search.cpp               the loop: expansion, admission, the open list's keys
+//   search.cpp               the loop: expansion, admission, the open list's keys, move selection
 //   player_reach.cpp         the player's flood fill (normalized position), walks, the solution's moves
 //   lower_bound.cpp          the minimum-matching lower bound, frozen-aim tables, incremental repair
 //   freeze_deadlocks.cpp     frozen pieces (freeze deadlocks)
