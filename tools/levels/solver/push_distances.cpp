@@ -1,11 +1,13 @@
 #include "solver/push_distances.h"
 
+#include <algorithm>
+
 namespace vellorin::levels {
 
 PushDistances::PushDistances(const PuzzleMap& map) : PushDistances(map, {}) {}
 
 PushDistances::PushDistances(const PuzzleMap& map, const std::vector<uint16_t>& fixed)
-    : dist_(map.aims.size() * kMapCells, kFar), dead_(kMapCells, true) {
+    : dist_(map.aims.size() * kMapCells, kFar), nearest_(kMapCells, kFar) {
   std::vector<char> open(map.open.begin(), map.open.end());
   for (uint16_t c : fixed) open[c] = 0;
   std::vector<int> queue;
@@ -16,7 +18,7 @@ PushDistances::PushDistances(const PuzzleMap& map, const std::vector<uint16_t>& 
     if (!map.open[static_cast<size_t>(goal)]) continue;
     if (!open[static_cast<size_t>(goal)]) {  // held for good by its box
       dist[goal] = 0;
-      dead_[static_cast<size_t>(goal)] = false;
+      nearest_[static_cast<size_t>(goal)] = 0;
       continue;
     }
     // Pull backwards from the aim: a box at c - d reaches c by a push from c - 2d.
@@ -35,7 +37,7 @@ PushDistances::PushDistances(const PuzzleMap& map, const std::vector<uint16_t>& 
       }
     }
     for (int c = 0; c < kMapCells; ++c)
-      if (dist[c] != kFar) dead_[static_cast<size_t>(c)] = false;
+      nearest_[static_cast<size_t>(c)] = std::min(nearest_[static_cast<size_t>(c)], dist[c]);
   }
 }
 

@@ -22,12 +22,14 @@ class PushDistances {
 
   // Pushes from `cell` to aim number `aim` (the index into map.aims); kFar when it cannot get there.
   uint16_t To(size_t aim, int cell) const { return dist_[aim * kMapCells + static_cast<size_t>(cell)]; }
+  // Pushes from `cell` to the nearest aim; kFar when none can be reached.
+  uint16_t Nearest(int cell) const { return nearest_[static_cast<size_t>(cell)]; }
   // A dead square: no aim can be reached from it by any sequence of pushes.
-  bool Dead(int cell) const { return dead_[static_cast<size_t>(cell)]; }
+  bool Dead(int cell) const { return Nearest(cell) == kFar; }
 
  private:
   std::vector<uint16_t> dist_;
-  std::vector<bool> dead_;
+  std::vector<uint16_t> nearest_;
 };
 
 }  // namespace vellorin::levels

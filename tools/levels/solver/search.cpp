@@ -328,8 +328,7 @@ void Search::OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, ui
       bool free = c == last_moved;
       for (int a : next_aims_) free = free || (i <= nb_ && map_.aims[static_cast<size_t>(a)] == dest);
       int h = cur.h;
-      const uint16_t before = nearest_aim_[static_cast<size_t>(c)],
-                     after = nearest_aim_[static_cast<size_t>(dest)];
+      const uint16_t before = dist_.Nearest(c), after = dist_.Nearest(dest);
       if (i <= nb_ && before != kFar && after != kFar) h += after - before;
       const auto w = static_cast<uint32_t>(cur.weight + (free ? 0 : 1));
       open_.Push(cell, {FeatureKey(w, static_cast<uint32_t>(std::max(h, 0))), cur.g,

@@ -220,13 +220,6 @@ class Search {
       weight_pct_ = 0;  // never claims the fewest pushes
     }
     if (options_.features && options_.hotspots > 0) hotspots_ = std::make_unique<HotspotTable>(map);
-    if (options_.features && options_.move_selection) {
-      nearest_aim_.assign(kMapCells, kFar);
-      for (int c = 0; c < kMapCells; ++c)
-        for (size_t a = 0; a < map.aims.size(); ++a)
-          nearest_aim_[static_cast<size_t>(c)] =
-              std::min(nearest_aim_[static_cast<size_t>(c)], dist_.To(a, c));
-    }
   }
 
   SolveResult Run();
@@ -334,8 +327,7 @@ class Search {
   PackingOrder order_;
   std::vector<char> filled_;
   std::array<int16_t, kMapCells> aim_index_{};  // per cell, its index in map_.aims (-1: no aim)
-  // Move selection: per cell, the pushes to the nearest aim (kFar: none), and OpenMoves.
-  std::vector<uint16_t> nearest_aim_;
+  // Move selection: an opened position's pushes queued as moves.
   void OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, uint32_t parent_stamp);
   std::vector<int> next_aims_, first_empty_;
   std::vector<char> packed_box_;
