@@ -561,6 +561,37 @@ TEST(Assignment, RepairMatchesAFreshOptimum) {
   }
 }
 
+// With more columns than rows (more boxes than aims) the optimum leaves columns free, and an
+// augmenting path may end at any of them.
+TEST(Assignment, SpareColumnsMatchTheBestInjection) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  AssignmentScratch scratch;
+  for (int round = 0; round < 2000; ++round) {
+    const int rows = 1 + static_cast<int>(next(4)), cols = rows + 1 + static_cast<int>(next(3));
+    std::vector<int32_t> cost(static_cast<size_t>(rows * cols));
+    for (int32_t& c : cost) c = next(6) == 0 ? kUnreachableCost : static_cast<int32_t>(next(8));
+    std::vector<int> p(static_cast<size_t>(cols));
+    for (int j = 0; j < cols; ++j) p[static_cast<size_t>(j)] = j;
+    int64_t best = -1;
+    do {  // every injection shows up as the first `rows` entries of some permutation
+      int64_t sum = 0;
+      bool ok = true;
+      for (int i = 0; i < rows; ++i) {
+        const int32_t c = cost[static_cast<size_t>(i * cols + p[static_cast<size_t>(i)])];
+        ok = ok && c < kUnreachableCost;
+        sum += c;
+      }
+      if (ok && (best < 0 || sum < best)) best = sum;
+    } while (std::next_permutation(p.begin(), p.end()));
+    const int32_t expect = best < 0 ? kNoAssignment : static_cast<int32_t>(best);
+    ASSERT_EQ(MinAssignment(cost, rows, cols, scratch), expect) << "round " << round;
+  }
+}
+
 // The areas after a move, worked out from the parent's, against a fresh count: every box moved one
 // cell every way, the player behind it (as after a push) or beyond it (as after a pull).
 TEST(Regions, TheCountAfterAMoveMatchesAFreshCount) {

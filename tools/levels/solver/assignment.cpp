@@ -34,7 +34,9 @@ void Augment(const std::vector<int32_t>& cost, int cols, int row, AssignmentScra
         minv[static_cast<size_t>(j)] = cur;
         way[static_cast<size_t>(j)] = j0;
       }
-      if (minv[static_cast<size_t>(j)] < delta) {
+      // Of the columns nearest in reduced cost a free one ends the path at once, so it wins a tie.
+      if (minv[static_cast<size_t>(j)] < delta ||
+          (minv[static_cast<size_t>(j)] == delta && match[static_cast<size_t>(j)] == 0)) {
         delta = minv[static_cast<size_t>(j)];
         j1 = j;
       }
