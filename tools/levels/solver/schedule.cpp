@@ -33,24 +33,24 @@ namespace {
 // at once elsewhere); one lane leaves them out, since their time would come out of the plain
 // regions search's.
 struct Stage {
-  bool features, regions, macros, packing, backward;
-  int frozen_out_of_order;
-  double share;           // of the time left when the stage starts
-  double weight = 2.0;    // of the weighted searches
-  int hotspots = 0;       // the hotspot advisor's form (0: none)
-  bool moves = false;     // one child built a turn of a cell (move selection)
-  bool journeys = false;  // each move one piece's whole way
+  double share;  // of the time left when the stage starts
+  bool features = false, regions = false, macros = false, packing = false, backward = false;
+  int frozen_out_of_order = 0;  // the extra weight of a box frozen on an aim out of order
+  double weight = 2.0;          // of the weighted searches
+  int hotspots = 0;             // the hotspot advisor's form (0: none)
+  bool moves = false;           // one child built a turn of a cell (move selection)
+  bool journeys = false;        // each move one piece's whole way
 };
-constexpr Stage kWeighted{false, false, false, false, false, 0, 0.03};
-constexpr Stage kOutOfOrder{true, true, false, false, false, 1, 0.06};
-constexpr Stage kMacros{true, true, true, false, false, 0, 0.2, 2.0, 0, true};
-constexpr Stage kRegions{true, true, false, false, false, 0, 0.8, 2.0, 0, true};
+constexpr Stage kWeighted{.share = 0.03};
+constexpr Stage kOutOfOrder{.share = 0.06, .features = true, .regions = true, .frozen_out_of_order = 1};
+constexpr Stage kMacros{.share = 0.2, .features = true, .regions = true, .macros = true, .moves = true};
+constexpr Stage kRegions{.share = 0.8, .features = true, .regions = true, .moves = true};
 // The search by journeys alone, one thread, 30 s a level, solves 60 classic levels, most within a
 // second, and among them 31 (3.2 s), which no other search solves in two minutes.
-constexpr Stage kJourneys{true, true, false, false, false, 0, 0.6, 2.0, 0, false, true};
-constexpr Stage kPackedFeatures{true, false, false, false, false, 0, 0.5};
-constexpr Stage kGreedyPacking{false, false, false, true, false, 0, 0.5};
-constexpr Stage kWeightedRest{false, false, false, false, false, 0, 1.0};
+constexpr Stage kJourneys{.share = 0.6, .features = true, .regions = true, .journeys = true};
+constexpr Stage kPackedFeatures{.share = 0.5, .features = true};
+constexpr Stage kGreedyPacking{.share = 0.5, .packing = true};
+constexpr Stage kWeightedRest{.share = 1.0};
 constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder,     kMacros,        kRegions,
                               kJourneys, kPackedFeatures, kGreedyPacking, kWeightedRest};
 // The backward searches: ranked by g + 10 x bound, by the features in reverse with each advised pull
@@ -61,22 +61,23 @@ constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder,     kMacros,        kRegio
 // g + 20 x bound 41 in 7.9 s. So the first three come right after the short forward tries with just
 // the time those levels need (2.5, 1.6 and 5 s of a minute), and the two longer ones after the macro
 // search.
-constexpr Stage kBackwardQuick{false, false, false, false, true, 0, 0.045, 10.0};
-constexpr Stage kBackwardFeatureMacros{true, true, true, false, true, 0, 0.03};
-constexpr Stage kBackwardCareful{false, false, false, false, true, 0, 0.1, 3.0};
-constexpr Stage kBackward{false, false, false, false, true, 0, 0.45, 20.0};
-constexpr Stage kBackwardFeatures{true, true, false, false, true, 0, 0.6};
+constexpr Stage kBackwardQuick{.share = 0.045, .backward = true, .weight = 10.0};
+constexpr Stage kBackwardFeatureMacros{
+    .share = 0.03, .features = true, .regions = true, .macros = true, .backward = true};
+constexpr Stage kBackwardCareful{.share = 0.1, .backward = true, .weight = 3.0};
+constexpr Stage kBackward{.share = 0.45, .backward = true, .weight = 20.0};
+constexpr Stage kBackwardFeatures{.share = 0.6, .features = true, .regions = true, .backward = true};
 // The regions search with the hotspot advisor: short, ahead of the plain one in the second lane.
 // Its free pushes open crowded starts (classic 40 in about 5 s, which no other search solves in a
 // minute) but lead it astray elsewhere (24 and 76, which the plain search solves in 20 to 35 s).
-constexpr Stage kHotspots{true, true, false, false, false, 0, 0.12, 2.0, 1};
+constexpr Stage kHotspots{.share = 0.12, .features = true, .regions = true, .hotspots = 1};
 // With three threads or more the regions search with the hotspot advisor in its free form (its
 // push is progress even where it raises the bound) has a lane of its own, and the second lane is
 // the proof and the regions search building every child alone (as measured for three lanes):
 // alone, one thread, 55 s a level, the free form solves classic 40 in 18 s and 52 in 50 s (4.7
 // million positions), which no other search solves in a minute, but loses 21, 23 and 24.
-constexpr Stage kFreeHotspots{true, true, false, false, false, 0, 1.0, 2.0, 2};
-constexpr Stage kRegionsRest{true, true, false, false, false, 0, 1.0};
+constexpr Stage kFreeHotspots{.share = 1.0, .features = true, .regions = true, .hotspots = 2};
+constexpr Stage kRegionsRest{.share = 1.0, .features = true, .regions = true};
 // After the hotspot stage the second lane runs the regions search building every child, not by
 // moves: with the two-box deadlock table it solves 69 classic levels alone (one thread, 60 s a
 // level) where by moves it solves 67, among them 28 (8.2 million positions, 36 to 39 s), 42 and 74.
@@ -88,8 +89,9 @@ constexpr Stage kSecondOfThree[] = {kRegionsRest};
 // short backward searches coming after the short forward tries. The macro search has more there
 // (30 needs 13 to 17 s of it, 52 about 8), since the plain one has a lane; the search by journeys
 // follows g + 20 x bound with about 10 s (31 needs 3).
-constexpr Stage kMacrosFirstLane{true, true, true, false, false, 0, 0.38, 2.0, 0, true};
-constexpr Stage kJourneysFirstLane{true, true, false, false, false, 0, 0.65, 2.0, 0, false, true};
+constexpr Stage kMacrosFirstLane{
+    .share = 0.38, .features = true, .regions = true, .macros = true, .moves = true};
+constexpr Stage kJourneysFirstLane{.share = 0.65, .features = true, .regions = true, .journeys = true};
 constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kBackwardQuick, kBackwardFeatureMacros,
                                 kBackwardCareful,  kMacrosFirstLane, kBackward,      kJourneysFirstLane,
                                 kBackwardFeatures, kPackedFeatures,  kGreedyPacking, kWeightedRest};
