@@ -124,6 +124,8 @@ struct Outcome {  // what a child reports through its pipe
   double seconds = 0;
   long long stored = 0;
   long peak_kb = 0;
+  char stage[64] = {};  // the schedule's search that solved it
+  double stage_start = 0;
 };
 
 Outcome SolveInChild(const PuzzleMap& map, const SolverOptions& options, long memory_mb) {
@@ -144,6 +146,8 @@ Outcome SolveInChild(const PuzzleMap& map, const SolverOptions& options, long me
     c.verified = r.status == SolveStatus::kSolved && ReplayPushes(map, r.moves) == r.pushes ? 1 : 0;
     c.seconds = r.seconds;
     c.stored = r.stored;
+    std::snprintf(c.stage, sizeof c.stage, "%s", r.stage.c_str());
+    c.stage_start = r.stage_start;
     const ssize_t w = write(fds[1], &c, sizeof c);
     _exit(w == static_cast<ssize_t>(sizeof c) ? 0 : 1);
   }
@@ -335,13 +339,18 @@ int main(int argc, char** argv) {
         if (shipped >= 0) (o.pushes < shipped ? fewer : o.pushes == shipped ? same : more) += 1;
       }
       if (verbose) {
-        std::printf("  %s %3d: %-8s boxes %2zu pushes %4d%s shipped %4d  %7.2f s  %10lld states  %6ld MB\n",
+        // Which search of the schedule solved it, and when that search began (the staged solve only).
+        char by[112] = "";
+        if (ok && o.stage[0] != '\0')
+          std::snprintf(by, sizeof by, "  by %s, from %.1f s", o.stage, o.stage_start);
+        std::printf("  %s %3d: %-8s boxes %2zu pushes %4d%s shipped %4d  %7.2f s  %10lld states  %6ld MB%s\n",
                     set.c_str(), f.number,
-                    ok ? "solved" : o.status == static_cast<int>(SolveStatus::kLimitReached) ? "limit"
-                                  : o.status < 0                                            ? "died"
-                                                                                            : "failed",
+                    ok                                                         ? "solved"
+                    : o.status == static_cast<int>(SolveStatus::kLimitReached) ? "limit"
+                    : o.status < 0                                             ? "died"
+                                                                               : "failed",
                     map.boxes.size(), ok ? o.pushes : 0, o.optimal ? "*" : " ", shipped, o.seconds, o.stored,
-                    o.peak_kb / 1024);
+                    o.peak_kb / 1024, by);
         std::fflush(stdout);
       }
     }

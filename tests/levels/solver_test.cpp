@@ -116,9 +116,28 @@ TEST_P(KnownOptimum, ThePortfolioKeepsTheProof) {
     const SolveResult r = SolveStaged(map, options);
     ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason << ", " << threads << " lanes";
     EXPECT_TRUE(r.optimal) << threads;
+    EXPECT_EQ(r.stage, "proof");
     EXPECT_EQ(r.pushes, GetParam().pushes) << r.moves;
     EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "")
         << r.moves;
+  }
+}
+
+// With the proof held to one stored position, a later search of the schedule solves the level, and
+// the result names it (with its lane when there are two) and when it began.
+TEST_P(KnownOptimum, TheScheduleNamesTheSearchThatSolved) {
+  const PuzzleMap map = MapOfText(GetParam().text);
+  for (int threads : {1, 2}) {
+    SolverOptions options;
+    options.threads = threads;
+    const SolveResult r = SolveStaged(map, options, 1);
+    ASSERT_EQ(r.status, SolveStatus::kSolved) << r.reason << ", " << threads << " lanes";
+    EXPECT_NE(r.stage, "proof");
+    const bool laned = r.stage.rfind("first lane: ", 0) == 0 || r.stage.rfind("second lane: ", 0) == 0;
+    EXPECT_EQ(laned, threads == 2) << r.stage;
+    EXPECT_GT(r.stage.size(), laned ? std::string("second lane: ").size() : 0) << r.stage;
+    EXPECT_GE(r.stage_start, 0.0);
+    EXPECT_LE(r.stage_start, r.seconds);
   }
 }
 

@@ -33,7 +33,8 @@ namespace {
 // at once elsewhere); one lane leaves them out, since their time would come out of the plain
 // regions search's.
 struct Stage {
-  double share;  // of the time left when the stage starts
+  const char* name;  // for the benches: which stage solved a level
+  double share;      // of the time left when the stage starts
   bool features = false, regions = false, macros = false, packing = false, backward = false;
   int frozen_out_of_order = 0;  // the extra weight of a box frozen on an aim out of order
   double weight = 2.0;          // of the weighted searches
@@ -41,16 +42,27 @@ struct Stage {
   bool moves = false;           // one child built a turn of a cell (move selection)
   bool journeys = false;        // each move one piece's whole way
 };
-constexpr Stage kWeighted{.share = 0.03};
-constexpr Stage kOutOfOrder{.share = 0.06, .features = true, .regions = true, .frozen_out_of_order = 1};
-constexpr Stage kMacros{.share = 0.2, .features = true, .regions = true, .macros = true, .moves = true};
-constexpr Stage kRegions{.share = 0.8, .features = true, .regions = true, .moves = true};
+constexpr Stage kWeighted{.name = "weighted A*", .share = 0.03};
+constexpr Stage kOutOfOrder{.name = "out-of-order weight",
+                            .share = 0.06,
+                            .features = true,
+                            .regions = true,
+                            .frozen_out_of_order = 1};
+constexpr Stage kMacros{.name = "macros by moves",
+                        .share = 0.2,
+                        .features = true,
+                        .regions = true,
+                        .macros = true,
+                        .moves = true};
+constexpr Stage kRegions{
+    .name = "regions by moves", .share = 0.8, .features = true, .regions = true, .moves = true};
 // The search by journeys alone, one thread, 30 s a level, solves 60 classic levels, most within a
 // second, and among them 31 (3.2 s), which no other search solves in two minutes.
-constexpr Stage kJourneys{.share = 0.6, .features = true, .regions = true, .journeys = true};
-constexpr Stage kPackedFeatures{.share = 0.5, .features = true};
-constexpr Stage kGreedyPacking{.share = 0.5, .packing = true};
-constexpr Stage kWeightedRest{.share = 1.0};
+constexpr Stage kJourneys{
+    .name = "journeys", .share = 0.6, .features = true, .regions = true, .journeys = true};
+constexpr Stage kPackedFeatures{.name = "packing feature", .share = 0.5, .features = true};
+constexpr Stage kGreedyPacking{.name = "greedy packing", .share = 0.5, .packing = true};
+constexpr Stage kWeightedRest{.name = "weighted A*, the rest", .share = 1.0};
 constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder,     kMacros,        kRegions,
                               kJourneys, kPackedFeatures, kGreedyPacking, kWeightedRest};
 // The backward searches: ranked by g + 10 x bound, by the features in reverse with each advised pull
@@ -61,23 +73,31 @@ constexpr Stage kOneLane[] = {kWeighted, kOutOfOrder,     kMacros,        kRegio
 // g + 20 x bound 41 in 7.9 s. So the first three come right after the short forward tries with just
 // the time those levels need (2.5, 1.6 and 5 s of a minute), and the two longer ones after the macro
 // search.
-constexpr Stage kBackwardQuick{.share = 0.045, .backward = true, .weight = 10.0};
-constexpr Stage kBackwardFeatureMacros{
-    .share = 0.03, .features = true, .regions = true, .macros = true, .backward = true};
-constexpr Stage kBackwardCareful{.share = 0.1, .backward = true, .weight = 3.0};
-constexpr Stage kBackward{.share = 0.45, .backward = true, .weight = 20.0};
-constexpr Stage kBackwardFeatures{.share = 0.6, .features = true, .regions = true, .backward = true};
+constexpr Stage kBackwardQuick{
+    .name = "backward, weight 10", .share = 0.045, .backward = true, .weight = 10.0};
+constexpr Stage kBackwardFeatureMacros{.name = "backward features with macros",
+                                       .share = 0.03,
+                                       .features = true,
+                                       .regions = true,
+                                       .macros = true,
+                                       .backward = true};
+constexpr Stage kBackwardCareful{.name = "backward, weight 3", .share = 0.1, .backward = true, .weight = 3.0};
+constexpr Stage kBackward{.name = "backward, weight 20", .share = 0.45, .backward = true, .weight = 20.0};
+constexpr Stage kBackwardFeatures{
+    .name = "backward features", .share = 0.6, .features = true, .regions = true, .backward = true};
 // The regions search with the hotspot advisor: short, ahead of the plain one in the second lane.
 // Its free pushes open crowded starts (classic 40 in about 5 s, which no other search solves in a
 // minute) but lead it astray elsewhere (24 and 76, which the plain search solves in 20 to 35 s).
-constexpr Stage kHotspots{.share = 0.12, .features = true, .regions = true, .hotspots = 1};
+constexpr Stage kHotspots{
+    .name = "hotspots", .share = 0.12, .features = true, .regions = true, .hotspots = 1};
 // With three threads or more the regions search with the hotspot advisor in its free form (its
 // push is progress even where it raises the bound) has a lane of its own, and the second lane is
 // the proof and the regions search building every child alone (as measured for three lanes):
 // alone, one thread, 55 s a level, the free form solves classic 40 in 18 s and 52 in 50 s (4.7
 // million positions), which no other search solves in a minute, but loses 21, 23 and 24.
-constexpr Stage kFreeHotspots{.share = 1.0, .features = true, .regions = true, .hotspots = 2};
-constexpr Stage kRegionsRest{.share = 1.0, .features = true, .regions = true};
+constexpr Stage kFreeHotspots{
+    .name = "free hotspots", .share = 1.0, .features = true, .regions = true, .hotspots = 2};
+constexpr Stage kRegionsRest{.name = "regions", .share = 1.0, .features = true, .regions = true};
 // After the hotspot stage the second lane runs the regions search building every child, not by
 // moves: with the two-box deadlock table it solves 69 classic levels alone (one thread, 60 s a
 // level) where by moves it solves 67, among them 28 (8.2 million positions, 36 to 39 s), 42 and 74.
@@ -89,9 +109,14 @@ constexpr Stage kSecondOfThree[] = {kRegionsRest};
 // short backward searches coming after the short forward tries. The macro search has more there
 // (30 needs 13 to 17 s of it, 52 about 8), since the plain one has a lane; the search by journeys
 // follows g + 20 x bound with about 10 s (31 needs 3).
-constexpr Stage kMacrosFirstLane{
-    .share = 0.38, .features = true, .regions = true, .macros = true, .moves = true};
-constexpr Stage kJourneysFirstLane{.share = 0.65, .features = true, .regions = true, .journeys = true};
+constexpr Stage kMacrosFirstLane{.name = "macros by moves",
+                                 .share = 0.38,
+                                 .features = true,
+                                 .regions = true,
+                                 .macros = true,
+                                 .moves = true};
+constexpr Stage kJourneysFirstLane{
+    .name = "journeys", .share = 0.65, .features = true, .regions = true, .journeys = true};
 constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kBackwardQuick, kBackwardFeatureMacros,
                                 kBackwardCareful,  kMacrosFirstLane, kBackward,      kJourneysFirstLane,
                                 kBackwardFeatures, kPackedFeatures,  kGreedyPacking, kWeightedRest};
@@ -126,16 +151,20 @@ SolverOptions ProofOptions(const SolverOptions& options, int64_t optimal_states,
 }
 
 // Runs `stages` in turn after `r` (the proof's result; with two lanes, a result still open) until one
-// solves the level or the time is spent; `spent` and `expanded` carry the totals.
+// solves the level or the time is spent; `spent` and `expanded` carry the totals. The lane began
+// `lane_start` seconds into the solve; `lane` names it in the result ("" with one lane).
 template <size_t N>
 SolveResult RunStages(const PuzzleMap& map, const SolverOptions& options, const Stage (&stages)[N],
-                      SolveResult r, double& spent, int64_t& expanded) {
+                      SolveResult r, double& spent, int64_t& expanded, const std::string& lane = "",
+                      double lane_start = 0) {
   for (const Stage& stage : stages) {
     if (r.status != SolveStatus::kLimitReached || spent >= options.max_seconds) break;
     if (options.stop && options.stop->load()) break;
     SolverOptions next = StageOptions(options, stage);
     next.max_seconds = (options.max_seconds - spent) * stage.share;
     SolveResult w = Solve(map, next);
+    w.stage = lane.empty() ? stage.name : lane + ": " + stage.name;
+    w.stage_start = lane_start + spent;
     spent += w.seconds;
     expanded += w.expanded;
     w.lower_bound = r.lower_bound;
@@ -146,6 +175,7 @@ SolveResult RunStages(const PuzzleMap& map, const SolverOptions& options, const 
 
 SolveResult SolveOneLane(const PuzzleMap& map, const SolverOptions& options, int64_t optimal_states) {
   SolveResult r = Solve(map, ProofOptions(options, optimal_states, 1.0 / 6));
+  r.stage = "proof";
   double spent = r.seconds;
   int64_t expanded = r.expanded;
   r = RunStages(map, options, kOneLane, r, spent, expanded);
@@ -201,6 +231,7 @@ SolveResult SolveInLanes(const PuzzleMap& map, const SolverOptions& options, int
     SolverOptions proving_options = first;
     proving_options.max_states = second.max_states;
     SolveResult p = Solve(map, ProofOptions(proving_options, optimal_states, 1.0 / 12));
+    p.stage = "proof";
     {
       std::lock_guard<std::mutex> lock(mutex);
       proof = p;
@@ -215,8 +246,9 @@ SolveResult SolveInLanes(const PuzzleMap& map, const SolverOptions& options, int
     open.status = SolveStatus::kLimitReached;
     double spent = 0;
     int64_t expanded = 0;
-    SolveResult r = three ? RunStages(map, rest, kSecondOfThree, open, spent, expanded)
-                          : RunStages(map, rest, kSecondLane, open, spent, expanded);
+    SolveResult r =
+        three ? RunStages(map, rest, kSecondOfThree, open, spent, expanded, "second lane", p.seconds)
+              : RunStages(map, rest, kSecondLane, open, spent, expanded, "second lane", p.seconds);
     r.expanded = expanded;
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -228,6 +260,7 @@ SolveResult SolveInLanes(const PuzzleMap& map, const SolverOptions& options, int
   if (three) {
     third_lane = std::thread([&] {
       SolveResult r = Solve(map, StageOptions(third, kFreeHotspots));
+      r.stage = std::string("third lane: ") + kFreeHotspots.name;
       if (r.status != SolveStatus::kSolved) r.status = SolveStatus::kLimitReached;  // proves nothing
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -252,7 +285,8 @@ SolveResult SolveInLanes(const PuzzleMap& map, const SolverOptions& options, int
   open.status = SolveStatus::kLimitReached;
   double spent = 0;
   int64_t expanded = 0;
-  SolveResult r = RunStages(map, first, kFirstLane, open, spent, expanded);  // stops between stages on `stop`
+  SolveResult r = RunStages(map, first, kFirstLane, open, spent, expanded,
+                            "first lane");  // stops between stages on `stop`
   solved(r);
   lane.join();
   if (third_lane.joinable()) third_lane.join();

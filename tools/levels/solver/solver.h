@@ -95,6 +95,10 @@ struct SolveResult {
   int64_t stored = 0;
   double seconds = 0;
   std::string reason;  // why there is no solution, or which limit stopped the search
+  // The staged schedule's search that found the answer ("proof", or a stage's name, with its lane
+  // when there are two or more), and when that search began, in seconds from the start.
+  std::string stage;
+  double stage_start = 0;
 };
 
 SolveResult Solve(const PuzzleMap& map, const SolverOptions& options = {});
