@@ -162,7 +162,8 @@ TEST_P(KnownOptimum, TheBackwardSearchSolvesWhereItApplies) {
     EXPECT_FALSE(r.optimal);
     EXPECT_GE(r.pushes, GetParam().pushes) << r.moves;
     EXPECT_LE(r.lower_bound, GetParam().pushes);
-    EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "") << r.moves;
+    EXPECT_EQ(test::ReplayInGame(*ParseLevelText(GetParam().text, "fixture").levels[0].grid, r.moves), "")
+        << r.moves;
   }
 }
 
@@ -246,8 +247,8 @@ TEST(Solver, BoxesFrozenOnAimsBlockTheOthersDistances) {
   EXPECT_EQ(plain.To(1, lower), 1);
   const PushDistances fixed(map, {static_cast<uint16_t>(corner)});
   EXPECT_EQ(fixed.To(1, lower), kFar);
-  EXPECT_EQ(fixed.To(0, corner), 0);             // the corner is held by its own box
-  EXPECT_EQ(fixed.To(0, upper), kFar);           // and by no other
+  EXPECT_EQ(fixed.To(0, corner), 0);    // the corner is held by its own box
+  EXPECT_EQ(fixed.To(0, upper), kFar);  // and by no other
   const SolveResult r = Solve(map);
   EXPECT_EQ(r.status, SolveStatus::kNoSolution) << r.reason;
 }
@@ -541,73 +542,64 @@ TEST(Solver, PackingOrderLeadsBackToWhereTheBoxesStart) {
   EXPECT_EQ(test::ReplayInGame(s.grid, s.result.moves), "") << s.result.moves;
 }
 
+// The best total of rows x cols `cost` (rows <= cols) by trying every permutation of the columns:
+// every injection of the rows shows up as the first `rows` entries of one.
+int32_t BestByPermutations(const std::vector<int32_t>& cost, int rows, int cols) {
+  std::vector<int> p(static_cast<size_t>(cols));
+  for (int j = 0; j < cols; ++j) p[static_cast<size_t>(j)] = j;
+  int64_t best = -1;
+  do {
+    int64_t sum = 0;
+    bool ok = true;
+    for (int i = 0; i < rows; ++i) {
+      const int32_t c = cost[static_cast<size_t>(i * cols + p[static_cast<size_t>(i)])];
+      ok = ok && c < kUnreachableCost;
+      sum += c;
+    }
+    if (ok && (best < 0 || sum < best)) best = sum;
+  } while (std::next_permutation(p.begin(), p.end()));
+  return best < 0 ? kNoAssignment : static_cast<int32_t>(best);
+}
+
+// Small pseudo-random numbers below `n`, the same on every run.
+struct Lcg {
+  uint32_t seed;
+  uint32_t operator()(uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  }
+};
+
 // The matching bound repaired after one box moved equals the matching computed afresh, and both
 // equal the best of every permutation (unreachable pairs included).
 TEST(Assignment, RepairMatchesAFreshOptimum) {
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
+  Lcg next{12345};
   auto cost_value = [&] { return next(6) == 0 ? kUnreachableCost : static_cast<int32_t>(next(12)); };
   AssignmentScratch scratch;
   for (int round = 0; round < 3000; ++round) {
     const int n = 1 + static_cast<int>(next(6));
     std::vector<int32_t> cost(static_cast<size_t>(n * n));
     for (int32_t& c : cost) c = cost_value();
-    auto brute = [&] {
-      std::vector<int> p(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) p[static_cast<size_t>(i)] = i;
-      int64_t best = -1;
-      do {
-        int64_t sum = 0;
-        bool ok = true;
-        for (int i = 0; i < n; ++i) {
-          const int32_t c = cost[static_cast<size_t>(i * n + p[static_cast<size_t>(i)])];
-          ok = ok && c < kUnreachableCost;
-          sum += c;
-        }
-        if (ok && (best < 0 || sum < best)) best = sum;
-      } while (std::next_permutation(p.begin(), p.end()));
-      return best < 0 ? kNoAssignment : static_cast<int32_t>(best);
-    };
     const int32_t fresh = MinAssignment(cost, n, n, scratch);
-    ASSERT_EQ(fresh, brute()) << "round " << round;
+    ASSERT_EQ(fresh, BestByPermutations(cost, n, n)) << "round " << round;
     if (fresh >= kNoAssignment) continue;
     const int col = static_cast<int>(next(static_cast<uint32_t>(n)));
     for (int i = 0; i < n; ++i) cost[static_cast<size_t>(i * n + col)] = cost_value();
-    ASSERT_EQ(ReassignColumn(cost, n, col, scratch), brute()) << "round " << round;
+    ASSERT_EQ(ReassignColumn(cost, n, col, scratch), BestByPermutations(cost, n, n)) << "round " << round;
   }
 }
 
 // With more columns than rows (more boxes than aims) the optimum leaves columns free, and an
 // augmenting path may end at any of them.
 TEST(Assignment, SpareColumnsMatchTheBestInjection) {
-  uint32_t seed = 777;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
+  Lcg next{777};
   AssignmentScratch scratch;
   for (int round = 0; round < 2000; ++round) {
     const int rows = 1 + static_cast<int>(next(4)), cols = rows + 1 + static_cast<int>(next(3));
     std::vector<int32_t> cost(static_cast<size_t>(rows * cols));
     for (int32_t& c : cost) c = next(6) == 0 ? kUnreachableCost : static_cast<int32_t>(next(8));
-    std::vector<int> p(static_cast<size_t>(cols));
-    for (int j = 0; j < cols; ++j) p[static_cast<size_t>(j)] = j;
-    int64_t best = -1;
-    do {  // every injection shows up as the first `rows` entries of some permutation
-      int64_t sum = 0;
-      bool ok = true;
-      for (int i = 0; i < rows; ++i) {
-        const int32_t c = cost[static_cast<size_t>(i * cols + p[static_cast<size_t>(i)])];
-        ok = ok && c < kUnreachableCost;
-        sum += c;
-      }
-      if (ok && (best < 0 || sum < best)) best = sum;
-    } while (std::next_permutation(p.begin(), p.end()));
-    const int32_t expect = best < 0 ? kNoAssignment : static_cast<int32_t>(best);
-    ASSERT_EQ(MinAssignment(cost, rows, cols, scratch), expect) << "round " << round;
+    ASSERT_EQ(MinAssignment(cost, rows, cols, scratch), BestByPermutations(cost, rows, cols))
+        << "round " << round;
   }
 }
 

@@ -42,6 +42,11 @@ struct Stage {
   bool moves = false;           // one child built a turn of a cell (move selection)
   bool journeys = false;        // each move one piece's whole way
 };
+// The same search with another share of the time.
+constexpr Stage WithShare(Stage stage, double share) {
+  stage.share = share;
+  return stage;
+}
 constexpr Stage kWeighted{.name = "weighted A*", .share = 0.03};
 constexpr Stage kOutOfOrder{.name = "out-of-order weight",
                             .share = 0.06,
@@ -109,14 +114,8 @@ constexpr Stage kSecondOfThree[] = {kRegionsRest};
 // short backward searches coming after the short forward tries. The macro search has more there
 // (30 needs 13 to 17 s of it, 52 about 8), since the plain one has a lane; the search by journeys
 // follows g + 20 x bound with about 10 s (31 needs 3).
-constexpr Stage kMacrosFirstLane{.name = "macros by moves",
-                                 .share = 0.38,
-                                 .features = true,
-                                 .regions = true,
-                                 .macros = true,
-                                 .moves = true};
-constexpr Stage kJourneysFirstLane{
-    .name = "journeys", .share = 0.65, .features = true, .regions = true, .journeys = true};
+constexpr Stage kMacrosFirstLane = WithShare(kMacros, 0.38);
+constexpr Stage kJourneysFirstLane = WithShare(kJourneys, 0.65);
 constexpr Stage kFirstLane[] = {kWeighted,         kOutOfOrder,      kBackwardQuick, kBackwardFeatureMacros,
                                 kBackwardCareful,  kMacrosFirstLane, kBackward,      kJourneysFirstLane,
                                 kBackwardFeatures, kPackedFeatures,  kGreedyPacking, kWeightedRest};
