@@ -95,8 +95,9 @@ struct SolveResult {
   int64_t stored = 0;
   double seconds = 0;
   std::string reason;  // why there is no solution, or which limit stopped the search
-  // The staged schedule's search that found the answer ("proof", or a stage's name, with its lane
-  // when there are two or more), and when that search began, in seconds from the start.
+  // The staged schedule's search this answer is from ("proof", or a stage's name, with its lane when
+  // there are two or more; when nothing solved the level, the last one run), and when that search
+  // began, in seconds from the start.
   std::string stage;
   double stage_start = 0;
 };
