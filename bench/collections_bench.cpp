@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
   bool packing = false;  // only the greedy search by packing order
   bool backward = false;  // only the backward search (pulls from the solved position)
   bool journeys = false;  // only the search by whole journeys of boxes
+  int near_order = 0;     // ... the packing order only between near aims, in rooms with two doors
   bool features = false;  // only the feature-space search
   bool regions = false;   // ... with the player's regions as a second feature
   bool revisit = false;   // ... expanding what advised moves pass through
@@ -260,6 +261,8 @@ int main(int argc, char** argv) {
       ++i;
       if (!read(1, 64)) return 2;
       threads = static_cast<int>(number);
+    } else if (a == "--near-order" && i + 1 < argc) {
+      near_order = std::atoi(argv[++i]);
     } else if (a == "--journeys") {
       features = regions = journeys = true;
     } else if (a == "--no-pairs") {
@@ -296,6 +299,7 @@ int main(int argc, char** argv) {
   options.packing = packing;
   options.backward = backward;
   options.journeys = journeys;
+  options.near_order = near_order;
   options.features = features;
   options.regions = regions;
   options.revisit = revisit;

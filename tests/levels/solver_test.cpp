@@ -70,8 +70,8 @@ TEST_P(KnownOptimum, FindsTheFewestPushesAndTheMovesPlayInTheGame) {
 
 // The searches that settle for a solution (greedy by packing order, and the feature search with and
 // without the player's regions, counting safe fills out of order, storing advised moves as macros,
-// with the hotspot advisor, building one child a turn, with and without macros, and moving one piece
-// the whole way a move): never shorter
+// with the hotspot advisor, building one child a turn, with and without macros, moving one piece
+// the whole way a move, and keeping the packing order only between near aims): never shorter
 // than the optimum, never claimed as the fewest, and the moves (tunnel runs and advised macros
 // included) play in the game.
 TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
@@ -80,14 +80,15 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
     int hotspots;
     bool moves = false;
     bool journeys = false;
+    int near_order = 0;
   };
   for (const Mode mode :
        {Mode{true, false, false, false, false, 0}, Mode{false, true, false, false, false, 0},
         Mode{false, true, true, false, false, 0}, Mode{false, true, true, true, false, 0},
         Mode{false, true, true, false, true, 0}, Mode{false, true, true, false, false, 1},
         Mode{false, true, true, false, false, 2}, Mode{false, true, true, false, false, 0, true},
-        Mode{false, true, true, false, true, 0, true},
-        Mode{false, true, true, false, false, 0, false, true}}) {
+        Mode{false, true, true, false, true, 0, true}, Mode{false, true, true, false, false, 0, false, true},
+        Mode{false, true, true, false, false, 0, false, false, 2}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
@@ -97,6 +98,7 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
     options.hotspots = mode.hotspots;
     options.move_selection = mode.moves;
     options.journeys = mode.journeys;
+    options.near_order = mode.near_order;
     const Solved s = SolveText(GetParam().text, options);
     ASSERT_EQ(s.result.status, SolveStatus::kSolved)
         << s.result.reason << (mode.moves ? ", one move a turn" : "") << (mode.journeys ? ", journeys" : "");
@@ -425,6 +427,34 @@ TEST(Solver, TwoBoxDeadlockIsFoundAndSolutionsPass) {
   EXPECT_EQ(with.pushes, 6);
   EXPECT_EQ(without.pushes, 6);
   EXPECT_EQ(FirstLostPush(map, with.moves).push, 0) << with.moves;
+}
+
+// A group of aims has as many doors as open cells beside it that the player reaches with the aims
+// as walls (boxes taken away): a pocket has one, a shelf open at both ends two.
+TEST(Solver, PackingOrderCountsTheDoorsOfEachGroup) {
+  const struct {
+    const char* text;
+    int doors;
+  } cases[] = {
+      {"######\n"
+       "#..  #\n"
+       "###$ #\n"
+       "  #@$#\n"
+       "  ####\n",
+       1},
+      {"#######\n"
+       "# ... #\n"
+       "# ### #\n"
+       "#$$$ @#\n"
+       "#     #\n"
+       "#######\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    const PackingOrder order = ComputePackingOrder(MapOfText(c.text));
+    ASSERT_EQ(order.groups, 1) << c.text;
+    EXPECT_EQ(order.doors, std::vector<int>{c.doors}) << c.text;
+  }
 }
 
 // A goal room whose aims must be filled from the back: pushing the first box onto the nearest aim

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace vellorin::levels::solver {
@@ -29,7 +30,7 @@ int Search::Packed(const uint16_t* state) {
     if (aim < 0) continue;
     ++filled_count;
     const auto a = static_cast<size_t>(aim);
-    if (order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])]) {
+    if (InOrder(a, order_.rank[a] <= first_empty_[static_cast<size_t>(order_.group[a])])) {
       ++packed;
       packed_box_[static_cast<size_t>(b)] = 1;
     }
@@ -139,8 +140,37 @@ void Search::NextAims(std::vector<int>& next) {
   }
   next.clear();
   for (size_t a = 0; a < filled_.size(); ++a)
-    if (!filled_[a] && order_.rank[a] == first_empty_[static_cast<size_t>(order_.group[a])])
+    if (!filled_[a] && InOrder(a, order_.rank[a] == first_empty_[static_cast<size_t>(order_.group[a])]))
       next.push_back(static_cast<int>(a));
+}
+
+// With `near_order`: per aim, whether its group has two doors or more, and the aims of its group
+// ranked before it within `near_order` cells.
+void Search::NearOrder() {
+  const size_t n = map_.aims.size();
+  near_group_.assign(n, 0);
+  near_before_.assign(n, {});
+  for (size_t a = 0; a < n; ++a) {
+    near_group_[a] = order_.doors[static_cast<size_t>(order_.group[a])] >= 2 ? 1 : 0;
+    if (!near_group_[a]) continue;
+    for (size_t b = 0; b < n; ++b) {
+      const int dx = std::abs(MapX(map_.aims[a]) - MapX(map_.aims[b]));
+      const int dy = std::abs(MapY(map_.aims[a]) - MapY(map_.aims[b]));
+      if (order_.group[b] == order_.group[a] && order_.rank[b] < order_.rank[a] &&
+          std::max(dx, dy) <= options_.near_order)
+        near_before_[a].push_back(static_cast<int>(b));
+    }
+  }
+}
+
+// Whether aim `a` is next in the packing order (filled: packed in order): `whole` by the whole order
+// of its group, or, in a group with two doors or more under `near_order`, when every aim ranked
+// before it within `near_order` cells is filled.
+bool Search::InOrder(size_t a, bool whole) const {
+  if (near_group_.empty() || !near_group_[a]) return whole;
+  for (int b : near_before_[a])
+    if (!filled_[static_cast<size_t>(b)]) return false;
+  return true;
 }
 
 }  // namespace vellorin::levels::solver

@@ -132,7 +132,28 @@ PackingOrder OrderByLeaving(const PuzzleMap& map, bool push) {
 
 }  // namespace
 
-PackingOrder ComputePackingOrder(const PuzzleMap& map) { return OrderByLeaving(map, false); }
+PackingOrder ComputePackingOrder(const PuzzleMap& map) {
+  PackingOrder order = OrderByLeaving(map, false);
+  order.doors.assign(static_cast<size_t>(order.groups), 0);
+  std::vector<char> blocked(kMapCells, 0), reach(kMapCells, 0), door(kMapCells, 0);
+  std::vector<int> queue;
+  for (MapCell a : map.aims) blocked[a] = 1;
+  Flood(map, blocked, map.player, reach, queue);
+  for (int g = 0; g < order.groups; ++g) {
+    std::fill(door.begin(), door.end(), 0);
+    for (size_t a = 0; a < map.aims.size(); ++a) {
+      if (order.group[a] != g) continue;
+      for (int off : kDirOffset) {
+        const auto n = static_cast<size_t>(map.aims[a] + off);
+        if (reach[n] && !door[n]) {
+          door[n] = 1;
+          ++order.doors[static_cast<size_t>(g)];
+        }
+      }
+    }
+  }
+  return order;
+}
 
 PackingOrder ComputeStartOrder(const PuzzleMap& map) {
   // The level turned round: the start cells are the aims, the aims the cells boxes come from, and

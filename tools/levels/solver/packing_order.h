@@ -15,6 +15,9 @@ struct PackingOrder {
   std::vector<int> rank;   // per aim index (map.aims): fill in rising rank, equal ranks in any order
   std::vector<int> group;  // per aim index
   int groups = 0;
+  // Per group: its doors, the open cells off the aims beside it that the player reaches from his
+  // start with the aims as walls (boxes taken away).
+  std::vector<int> doors;
 };
 
 PackingOrder ComputePackingOrder(const PuzzleMap& map);

@@ -41,6 +41,7 @@ struct Stage {
   int hotspots = 0;             // the hotspot advisor's form (0: none)
   bool moves = false;           // one child built a turn of a cell (move selection)
   bool journeys = false;        // each move one piece's whole way
+  int near_order = 0;           // the packing order kept only between near aims (0: whole)
 };
 // The same search with another share of the time.
 constexpr Stage WithShare(Stage stage, double share) {
@@ -108,7 +109,16 @@ constexpr Stage kRegionsRest{.name = "regions", .share = 1.0, .features = true, 
 // level) where by moves it solves 67, among them 28 (8.2 million positions, 36 to 39 s), 42 and 74.
 // The levels only the search by moves solved there (46 and 52) fall to the first lane's macro
 // stage, which searches by moves.
-constexpr Stage kSecondLane[] = {kHotspots, kRegionsRest};
+// In goal rooms with two doors or more the second lane keeps the packing order only between aims at
+// most two cells apart, so that fronts far apart in one room fill independently: alone, one thread,
+// the regions search so solves classic 89 in 35 s (never in two minutes with the whole order) and
+// 76 in 0.4 s (7.4), at 40 s on 16 (35; both under load). 28, whose room has one door, is unchanged.
+constexpr Stage kRegionsNear = [] {
+  Stage stage = kRegionsRest;
+  stage.near_order = 2;
+  return stage;
+}();
+constexpr Stage kSecondLane[] = {kHotspots, kRegionsNear};
 constexpr Stage kSecondOfThree[] = {kRegionsRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
 // short backward searches coming after the short forward tries. The macro search has more there
@@ -132,6 +142,7 @@ SolverOptions StageOptions(const SolverOptions& options, const Stage& stage) {
   next.hotspots = stage.hotspots;
   next.move_selection = stage.moves;
   next.journeys = stage.journeys;
+  next.near_order = stage.near_order;
   return next;
 }
 

@@ -221,6 +221,7 @@ class Search {
       aim_index_.fill(-1);
       for (size_t a = 0; a < map.aims.size(); ++a) aim_index_[map.aims[a]] = static_cast<int16_t>(a);
       weight_pct_ = 0;  // never claims the fewest pushes
+      if (options_.near_order > 0) NearOrder();
     }
     if (options_.features && options_.hotspots > 0) hotspots_ = std::make_unique<HotspotTable>(map);
     if (options_.pair_deadlocks && boxes_match_aims_ && nb_ >= 2)
@@ -282,6 +283,8 @@ class Search {
   // feature_space.cpp
   int Packed(const uint16_t* state);
   void NextAims(std::vector<int>& next);
+  void NearOrder();
+  bool InOrder(size_t a, bool whole) const;
   // safe_fills.cpp
   bool SafeFills(const uint16_t* state);
   // `reach` marks the player's area with `reach_stamp`.
@@ -346,6 +349,8 @@ class Search {
   // Move selection: an opened position's pushes queued as moves.
   void OpenMoves(const OpenEntry& top, const Node& cur, int last_moved, uint32_t parent_stamp);
   std::vector<int> next_aims_, first_empty_;
+  std::vector<char> near_group_;               // with near_order: per aim, its group has two doors
+  std::vector<std::vector<int>> near_before_;  // ... and the near aims ranked before it
   std::vector<char> packed_box_;
   // Safe fills: push distances with the filled aims as walls, by the set of filled aims.
   static constexpr size_t kFillTables = 512;
