@@ -144,14 +144,14 @@ void Search::NextAims(std::vector<int>& next) {
       next.push_back(static_cast<int>(a));
 }
 
-// With `near_order`: per aim, whether its group has two doors or more, and the aims of its group
+// With `near_order`: per aim, whether its group has exactly two doors, and the aims of its group
 // ranked before it within `near_order` cells.
 void Search::NearOrder() {
   const size_t n = map_.aims.size();
   near_group_.assign(n, 0);
   near_before_.assign(n, {});
   for (size_t a = 0; a < n; ++a) {
-    near_group_[a] = order_.doors[static_cast<size_t>(order_.group[a])] >= 2 ? 1 : 0;
+    near_group_[a] = order_.doors[static_cast<size_t>(order_.group[a])] == 2 ? 1 : 0;
     if (!near_group_[a]) continue;
     for (size_t b = 0; b < n; ++b) {
       const int dx = std::abs(MapX(map_.aims[a]) - MapX(map_.aims[b]));
@@ -164,7 +164,7 @@ void Search::NearOrder() {
 }
 
 // Whether aim `a` is next in the packing order (filled: packed in order): `whole` by the whole order
-// of its group, or, in a group with two doors or more under `near_order`, when every aim ranked
+// of its group, or, in a group with exactly two doors under `near_order`, when every aim ranked
 // before it within `near_order` cells is filled.
 bool Search::InOrder(size_t a, bool whole) const {
   if (near_group_.empty() || !near_group_[a]) return whole;

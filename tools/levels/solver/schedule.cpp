@@ -109,10 +109,12 @@ constexpr Stage kRegionsRest{.name = "regions", .share = 1.0, .features = true, 
 // level) where by moves it solves 67, among them 28 (8.2 million positions, 36 to 39 s), 42 and 74.
 // The levels only the search by moves solved there (46 and 52) fall to the first lane's macro
 // stage, which searches by moves.
-// In goal rooms with two doors or more the second lane keeps the packing order only between aims at
-// most two cells apart, so that fronts far apart in one room fill independently: alone, one thread,
+// In goal rooms with exactly two doors the second lane keeps the packing order only between aims at
+// most two cells apart, so that a room entered from two sides fills from both: alone, one thread,
 // the regions search so solves classic 89 in 35 s (never in two minutes with the whole order) and
-// 76 in 0.4 s (7.4), at 40 s on 16 (35; both under load). 28, whose room has one door, is unchanged.
+// 76 in 0.4 s (7.4). Rooms with one door (28) or with many (16 has four, Microban II 130 and 131
+// have 14 to 26 open cells around their halls) keep the whole order: there the near order cost 16
+// nine seconds and lost 130 and 131.
 constexpr Stage kRegionsNear = [] {
   Stage stage = kRegionsRest;
   stage.near_order = 2;

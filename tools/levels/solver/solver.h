@@ -66,10 +66,10 @@ struct SolverOptions {
   // child is built (move selection does not apply). No fewest-push claim, and running out of
   // positions proves nothing.
   bool journeys = false;
-  // Feature search: in a group of aims with two doors or more (open cells beside it that the player
+  // Feature search: in a group of aims with exactly two doors (open cells beside it that the player
   // reaches with the aims as walls), the packing order holds only between aims at most
-  // `near_order` cells apart (row or column), so fronts far apart in one room fill independently.
-  // 0: the whole order.
+  // `near_order` cells apart (row or column), so a room entered from two sides fills from both.
+  // Groups with one door, or with many (an open hall), keep the whole order. 0: the whole order.
   int near_order = 0;
   // Backward search: from the solved position the player pulls boxes until they stand where the
   // level starts them, ranked by g + `weight` * bound; the pulls reversed are the solution. Only for
