@@ -262,7 +262,9 @@ int main(int argc, char** argv) {
       if (!read(1, 64)) return 2;
       threads = static_cast<int>(number);
     } else if (a == "--near-order" && i + 1 < argc) {
-      near_order = std::atoi(argv[++i]);
+      ++i;
+      if (!read(0, 19)) return 2;
+      near_order = static_cast<int>(number);
     } else if (a == "--journeys") {
       features = regions = journeys = true;
     } else if (a == "--no-pairs") {

@@ -88,7 +88,7 @@ TEST_P(KnownOptimum, SearchesWithoutTheClaimSolveAndPlayInTheGame) {
         Mode{false, true, true, false, true, 0}, Mode{false, true, true, false, false, 1},
         Mode{false, true, true, false, false, 2}, Mode{false, true, true, false, false, 0, true},
         Mode{false, true, true, false, true, 0, true}, Mode{false, true, true, false, false, 0, false, true},
-        Mode{false, true, true, false, false, 0, false, false, 2}}) {
+        Mode{false, true, true, false, false, 0, false, false, 1}}) {
     SolverOptions options;
     options.packing = mode.packing;
     options.features = mode.features;
@@ -189,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         // cut off from the player, and the advised push path crosses the passage's mouth.
         Known{"DeadEnd", "######\n#    #\n# $@ #\n## ###\n #.#\n ###\n", 2},
         // More boxes than aims: one box is left where it stands.
-        Known{"SpareBox", "#######\n#@$ .$#\n#  $  #\n#######\n", 2}),
+        Known{"SpareBox", "#######\n#@$ .$#\n#  $  #\n#######\n", 2},
+        // A shelf of aims entered from both ends (two doors): each pair of boxes fills its half
+        // from its own end, the inner aim first.
+        Known{"TwoDoors", "##########\n#  ....  #\n#  ####  #\n# $$  $$ #\n#    @   #\n##########\n", 16}),
     [](const testing::TestParamInfo<Known>& info) { return std::string(info.param.name); });
 
 TEST(Solver, ReportsLevelsThatCannotBeSolved) {

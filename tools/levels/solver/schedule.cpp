@@ -115,11 +115,8 @@ constexpr Stage kRegionsRest{.name = "regions", .share = 1.0, .features = true, 
 // 76 in 0.4 s (7.4). Rooms with one door (28) or with many (16 has four, Microban II 130 and 131
 // have 14 to 26 open cells around their halls) keep the whole order: there the near order cost 16
 // nine seconds and lost 130 and 131.
-constexpr Stage kRegionsNear = [] {
-  Stage stage = kRegionsRest;
-  stage.near_order = 2;
-  return stage;
-}();
+constexpr Stage kRegionsNear{
+    .name = "regions", .share = 1.0, .features = true, .regions = true, .near_order = 2};
 constexpr Stage kSecondLane[] = {kHotspots, kRegionsNear};
 constexpr Stage kSecondOfThree[] = {kRegionsRest};
 // With two threads the plain regions search has a lane of its own; the others keep their order, the
